@@ -1,0 +1,163 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<!-- Texts shared with other account plugins (qtn_acc_*, qtn_comm_*). -->
+<context>
+    <name></name>
+    <message id="qtn_acc_account_exists">
+        <source>Account already exists</source>
+        <extracomment>Title of the note shown when an account with the entered name is already on the device.</extracomment>
+        <translation>Account already exists</translation>
+    </message>
+    <message id="qtn_acc_tune_it_in_accounts">
+        <source>This account is already on the device. You can change its settings in Accounts.</source>
+        <extracomment>Text of the note shown when an account with the entered name is already on the device.</extracomment>
+        <translation>This account is already on the device. You can change its settings in Accounts.</translation>
+    </message>
+    <message id="qtn_acc_auth_dial_button">
+        <source>Sign in</source>
+        <extracomment>Button on the sign-in page.</extracomment>
+        <translation>Sign in</translation>
+    </message>
+    <message id="qtn_acc_auth_failed_infobanner">
+        <source>Sign-in failed. Check your username and password.</source>
+        <extracomment>Banner: the service refused the name or password.</extracomment>
+        <translation>Sign-in failed. Check your username and password.</translation>
+    </message>
+    <message id="qtn_acc_conn_to_service_fail">
+        <source>Could not connect to %1. Try again later.</source>
+        <extracomment>Banner: the service could not be reached. %1 is the service name.</extracomment>
+        <translation>Could not connect to %1. Try again later.</translation>
+    </message>
+    <message id="qtn_acc_connecting">
+        <source>Connecting…</source>
+        <extracomment>Progress page text while the account is being checked.</extracomment>
+        <translation>Connecting…</translation>
+    </message>
+    <message id="qtn_acc_creds_store_fail">
+        <source>Could not save the account. Try again.</source>
+        <extracomment>Banner: storing the account or its credentials failed.</extracomment>
+        <translation>Could not save the account. Try again.</translation>
+    </message>
+    <message id="qtn_acc_fill_in_password_infobanner">
+        <source>Enter your password</source>
+        <extracomment>Banner: sign-in was tried with an empty password.</extracomment>
+        <translation>Enter your password</translation>
+    </message>
+    <message id="qtn_acc_login_new_to_x">
+        <source>New to %1?</source>
+        <extracomment>Invitation above the registration link on the sign-in page. %1 is the service name.</extracomment>
+        <translation>New to %1?</translation>
+    </message>
+    <message id="qtn_acc_login_password">
+        <source>Password</source>
+        <extracomment>Label of the password field.</extracomment>
+        <translation>Password</translation>
+    </message>
+    <message id="qtn_acc_login_register_here">
+        <source>Create an account</source>
+        <extracomment>Link text. A shorter length variant may follow the separator U+009C. Opens the registration of a new account.</extracomment>
+        <translation>Create an account</translation>
+    </message>
+    <message id="qtn_acc_login_title_change">
+        <source>Change password</source>
+        <extracomment>Title of the dialog in which the stored password is changed.</extracomment>
+        <translation>Change password</translation>
+    </message>
+    <message id="qtn_acc_only_one_active_account_allowed_title">
+        <source>Only one account can be active</source>
+        <extracomment>Title of the question shown when another account of the same service is enabled.</extracomment>
+        <translation>Only one account can be active</translation>
+    </message>
+    <message id="qtn_acc_only_one_active_account_allowed">
+        <source>Only one %1 account can be active at a time. Disable %2 and continue?</source>
+        <extracomment>Question with Yes and No buttons. %1 is the service name, %2 the display name of the account that would be disabled.</extracomment>
+        <translation>Only one %1 account can be active at a time. Disable %2 and continue?</translation>
+    </message>
+    <message id="qtn_comm_banner_select_first">
+        <source>Select at least one item first</source>
+        <extracomment>Banner: an action was chosen with nothing selected.</extracomment>
+        <translation>Select at least one item first</translation>
+    </message>
+    <message id="qtn_comm_cancel">
+        <source>Cancel</source>
+        <extracomment>Button or action that closes a page or sheet without saving.</extracomment>
+        <translation>Cancel</translation>
+    </message>
+    <message id="qtn_comm_command_continue">
+        <source>Continue</source>
+        <extracomment>Button.</extracomment>
+        <translation>Continue</translation>
+    </message>
+    <message id="qtn_comm_command_done">
+        <source>Done</source>
+        <extracomment>Action, and label of the keyboard's action key on the last field.</extracomment>
+        <translation>Done</translation>
+    </message>
+    <message id="qtn_comm_cred_not_same">
+        <source>The password cannot be the same as the username</source>
+        <extracomment>Registration error.</extracomment>
+        <translation>The password cannot be the same as the username</translation>
+    </message>
+    <message id="qtn_comm_cred_too_long">
+        <source>The password is too long</source>
+        <extracomment>Registration error.</extracomment>
+        <translation>The password is too long</translation>
+    </message>
+    <message id="qtn_comm_cred_too_short">
+        <source>The password is too short</source>
+        <extracomment>Registration error.</extracomment>
+        <translation>The password is too short</translation>
+    </message>
+    <message id="qtn_comm_cred_too_simple">
+        <source>The password is too easy to guess. Choose another one.</source>
+        <extracomment>Registration error.</extracomment>
+        <translation>The password is too easy to guess. Choose another one.</translation>
+    </message>
+    <message id="qtn_comm_empty">
+        <source>Not specified</source>
+        <extracomment>First entry of a selection list: no value chosen (for example no country or no gender).</extracomment>
+        <translation>Not specified</translation>
+    </message>
+    <message id="qtn_comm_empty_fields">
+        <source>Fill in all required fields</source>
+        <extracomment>Banner: required fields are empty.</extracomment>
+        <translation>Fill in all required fields</translation>
+    </message>
+    <message id="qtn_comm_forgot_cred">
+        <source>Forgot your password?</source>
+        <extracomment>Link text. A shorter length variant may follow the separator U+009C. Opens the service's web page for recovering the password.</extracomment>
+        <translation>Forgot your password?</translation>
+    </message>
+    <message id="qtn_comm_id_too_short">
+        <source>The username is too short</source>
+        <extracomment>Registration error.</extracomment>
+        <translation>The username is too short</translation>
+    </message>
+    <message id="qtn_comm_invalid_chars">
+        <source>Contains characters that are not allowed. Check and try again.</source>
+        <extracomment>Registration error for a name, password or e-mail address the service does not accept.</extracomment>
+        <translation>Contains characters that are not allowed. Check and try again.</translation>
+    </message>
+    <message id="qtn_comm_next">
+        <source>Next</source>
+        <extracomment>Label of the keyboard's action key: moves to the next field.</extracomment>
+        <translation>Next</translation>
+    </message>
+    <message id="qtn_comm_ok">
+        <source>OK</source>
+        <extracomment>Label of the keyboard's action key on the last field of a form.</extracomment>
+        <translation>OK</translation>
+    </message>
+    <message id="qtn_comm_save">
+        <source>Save</source>
+        <extracomment>Action that saves and closes a sheet.</extracomment>
+        <translation>Save</translation>
+    </message>
+    <message id="qtn_comm_set_avatar">
+        <source>Select picture</source>
+        <extracomment>Title of the photo grid in which a profile picture is chosen.</extracomment>
+        <translation>Select picture</translation>
+    </message>
+</context>
+</TS>
