@@ -2,7 +2,7 @@
 # Installs every Debian package the build, the program and the tests use.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git python3
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5svg5-dev libqt5svg5
   libtelepathy-qt5-dev libaccounts-qt5-dev libaccounts-glib-dev libaccounts-glib-tools
   libsignon-qt5-dev signond signond-dev signon-plugin-password

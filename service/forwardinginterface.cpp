@@ -1,0 +1,112 @@
+#include "interfaces.h"
+
+#include "connection.h"
+
+#include <TelepathyQt/DBusObject>
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+namespace Zephra {
+
+const char ForwardingInterfaceName[] = "com.Dexol.Telepathy.Connection.Interface.Forwarding";
+
+class ForwardingAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.Dexol.Telepathy.Connection.Interface.Forwarding")
+    Q_CLASSINFO("D-Bus Introspection", ""
+"  <interface name=\"com.Dexol.Telepathy.Connection.Interface.Forwarding\">\n"
+"    <method name=\"GetForwardingHandle\">\n"
+"      <arg direction=\"out\" type=\"u\" name=\"forwardto\"/>\n"
+"    </method>\n"
+"    <method name=\"SetForwardingHandle\">\n"
+"      <arg direction=\"in\" type=\"u\" name=\"forwardto\"/>\n"
+"    </method>\n"
+"    <signal name=\"ForwardingChanged\">\n"
+"      <arg type=\"u\" name=\"forwardto\"/>\n"
+"    </signal>\n"
+"  </interface>\n"
+"")
+
+public:
+    ForwardingAdaptor(ForwardingInterface *interface, QObject *parent)
+        : QDBusAbstractAdaptor(parent), mInterface(interface)
+    {
+        connect(interface, &ForwardingInterface::forwardingChanged, this, &ForwardingAdaptor::ForwardingChanged);
+    }
+
+public Q_SLOTS:
+    uint GetForwardingHandle(const QDBusMessage &message)
+    {
+        Tp::DBusError error;
+        if (!mInterface->connection()->applyFault(QStringLiteral("GetForwardingHandle"), &error)) {
+            sendErrorReply(message, error.name(), error.message());
+            return 0;
+        }
+        QuiboConnection *connection = mInterface->connection();
+        if (!connection->isConnected()) {
+            sendErrorReply(message, TP_QT_ERROR_DISCONNECTED, QStringLiteral("the connection is not connected"));
+            return 0;
+        }
+        const QString to = connection->user().forwarding;
+        return to.isEmpty() ? 0 : connection->ensureHandle(to);
+    }
+
+    void SetForwardingHandle(uint forwardto, const QDBusMessage &message)
+    {
+        Tp::DBusError error;
+        if (!mInterface->connection()->applyFault(QStringLiteral("SetForwardingHandle"), &error)) {
+            sendErrorReply(message, error.name(), error.message());
+            return;
+        }
+        QuiboConnection *connection = mInterface->connection();
+        QString to;
+        if (forwardto != 0) {
+            if (!connection->checkHandles({forwardto}, &error)) {
+                sendErrorReply(message, error.name(), error.message());
+                return;
+            }
+            if (forwardto == connection->selfHandle()) {
+                sendErrorReply(message, TP_QT_ERROR_INVALID_ARGUMENT, QStringLiteral("calls cannot be forwarded to the user"));
+                return;
+            }
+            to = connection->identifier(forwardto);
+        }
+        if (!connection->updateUser([&to](UserRecord &user) { user.forwarding = to; }, &error))
+            sendErrorReply(message, error.name(), error.message());
+    }
+
+Q_SIGNALS:
+    void ForwardingChanged(uint forwardto);
+
+private:
+    void sendErrorReply(const QDBusMessage &message, const QString &name, const QString &text)
+    {
+        message.setDelayedReply(true);
+        mInterface->dbusObject()->dbusConnection().send(message.createErrorReply(name, text));
+    }
+
+    ForwardingInterface *mInterface;
+};
+
+ForwardingInterface::ForwardingInterface(QuiboConnection *connection)
+    : Tp::AbstractConnectionInterface(QLatin1String(ForwardingInterfaceName)), mConnection(connection)
+{
+}
+
+void ForwardingInterface::createAdaptor()
+{
+    (void) new ForwardingAdaptor(this, dbusObject());
+}
+
+void ForwardingInterface::announce(const UserRecord &before, const UserRecord &after)
+{
+    if (before.forwarding != after.forwarding)
+        Q_EMIT forwardingChanged(after.forwarding.isEmpty() ? 0 : mConnection->ensureHandle(after.forwarding));
+}
+
+} // namespace Zephra
+
+#include "forwardinginterface.moc"

@@ -1,0 +1,88 @@
+// telepathy-zephra: the local Quibo service, a Telepathy connection manager
+// "zephra" with protocol "quibo" and a small user directory on disk.
+//
+// Rules (kept in step with service/RULES.md):
+// - Sign-in: "account" and "password" come sealed by signon_encrypt_string for
+//   the process id in "accid". Wrong name or password: AuthenticationFailed,
+//   status reason 3. Missing, plain or unopenable values: RequestConnection
+//   fails with InvalidArgument. "CredentialsId" (u) instead of a password
+//   reads name and secret from signond; unreadable credentials: reason 3.
+// - Registration ("register" true, "email"): a taken name gives
+//   RegistrationExists, reason 5; refused entries give InvalidArgument with
+//   the detail "x-kelvo-registration" naming the rule; success creates the
+//   user and connects as them.
+// - Everything a client changes is stored under
+//   $XDG_DATA_HOME/quibo-service/users/<name>.json (atomic writes; a damaged
+//   file is reported and left alone).
+// Environment: QUIBO_SERVICE_SEED=<file> seeds a new store;
+// QUIBO_SERVICE_CONTROL=1 exports the control object for tests.
+#include "control.h"
+#include "protocol.h"
+#include "service.h"
+#include "userdirectory.h"
+
+#include <TelepathyQt/BaseConnectionManager>
+#include <TelepathyQt/BaseProtocol>
+#include <TelepathyQt/Debug>
+#include <TelepathyQt/Types>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// For writing seed files: reads a password on stdin, prints its hash.
+int hashPassword()
+{
+    QTextStream in(stdin);
+    const QString password = in.readLine();
+    const QString hash = Zephra::UserDirectory::hashPassword(password);
+    if (hash.isEmpty())
+        return 1;
+    std::printf("%s\n", hash.toLatin1().constData());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--hash-password")))
+        return hashPassword();
+
+    Tp::registerTypes();
+    Tp::enableDebug(false);
+    Tp::enableWarnings(true);
+
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/quibo-service");
+    Zephra::UserDirectory directory(dataDir);
+    if (!directory.open(qEnvironmentVariable("QUIBO_SERVICE_SEED")))
+        return 1;
+    Zephra::Service service(&directory);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString name = QStringLiteral("zephra");
+    Tp::BaseConnectionManagerPtr manager = Tp::BaseConnectionManager::create(bus, name);
+    manager->addProtocol(Zephra::createQuiboProtocol(bus, name, &service));
+
+    Zephra::Control control(&service);
+    if (qEnvironmentVariable("QUIBO_SERVICE_CONTROL") == QLatin1String("1")
+        && !bus.registerObject(QLatin1String(Zephra::ControlObjectPath), &control,
+                               QDBusConnection::ExportAllSlots)) {
+        qWarning("zephra: the control object cannot be registered");
+        return 1;
+    }
+
+    Tp::DBusError error;
+    if (!manager->registerObject(&error)) {
+        qWarning("zephra: cannot register the connection manager: %s", qPrintable(error.message()));
+        return 1;
+    }
+    return app.exec();
+}

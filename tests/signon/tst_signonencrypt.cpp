@@ -1,0 +1,243 @@
+// Credential sealing: round trips, binding to the process id, and the key
+// file's safety checks.
+#include "signonencrypt.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <glib.h>
+#include <sys/stat.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+QString gLastMessages;
+
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    gLastMessages += message + QLatin1Char('\n');
+}
+
+QByteArray seal(const QByteArray &text, int pid, int *rc = nullptr)
+{
+    char *out = nullptr;
+    const int result = signon_encrypt_string(text.constData(), &out, pid);
+    if (rc)
+        *rc = result;
+    const QByteArray sealed = out ? QByteArray(out) : QByteArray();
+    g_free(out);
+    return sealed;
+}
+
+bool open(const QByteArray &sealed, int pid, QByteArray *clear)
+{
+    char *out = nullptr;
+    if (signon_decrypt_string(sealed.constData(), &out, pid) != 0)
+        return false;
+    *clear = QByteArray(out);
+    g_free(out);
+    return true;
+}
+
+} // namespace
+
+class TestSignonEncrypt : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void roundTrip_data();
+    void roundTrip();
+    void sealedFormIsFreshAscii();
+    void opensOnlyWhatWasSealedForThePid_data();
+    void opensOnlyWhatWasSealedForThePid();
+    void refusesBadArguments();
+    void keyFileIsCreatedPrivate();
+    void unsafeKeyFileIsRefused_data();
+    void unsafeKeyFileIsRefused();
+    void runtimeDirMustBePrivate();
+    void newKeyInvalidatesOldValues();
+
+private:
+    QString keyPath() const { return mDir->path() + QStringLiteral("/quibo-credentials.key"); }
+    std::unique_ptr<QTemporaryDir> mDir;
+    QByteArray mSavedRuntime;
+};
+
+void TestSignonEncrypt::init()
+{
+    mSavedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    mDir.reset(new QTemporaryDir);
+    QVERIFY(mDir->isValid());
+    QVERIFY(chmod(QFile::encodeName(mDir->path()).constData(), 0700) == 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mDir->path()));
+}
+
+void TestSignonEncrypt::cleanup()
+{
+    qputenv("XDG_RUNTIME_DIR", mSavedRuntime);
+    mDir.reset();
+}
+
+void TestSignonEncrypt::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("ascii") << QByteArray("Quibo-Demo-1");
+    QTest::newRow("utf-8") << QString::fromUtf8("pässwörd €😀").toUtf8();
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("long") << QByteArray(10000, 'x');
+}
+
+void TestSignonEncrypt::roundTrip()
+{
+    QFETCH(QByteArray, text);
+    int rc = -1;
+    const QByteArray sealed = seal(text, 4242, &rc);
+    QCOMPARE(rc, 0);
+    QByteArray clear;
+    QVERIFY(open(sealed, 4242, &clear));
+    QCOMPARE(clear, text);
+}
+
+void TestSignonEncrypt::sealedFormIsFreshAscii()
+{
+    const QByteArray a = seal("secret-value", 77);
+    const QByteArray b = seal("secret-value", 77);
+    QVERIFY(signon_is_encrypted_string(a.constData()));
+    QVERIFY(!signon_is_encrypted_string("secret-value"));
+    QVERIFY(a != b); // a fresh nonce each time
+    QVERIFY(!a.contains("secret"));
+    for (char c : a)
+        QVERIFY(c > 32 && c < 127);
+}
+
+void TestSignonEncrypt::opensOnlyWhatWasSealedForThePid_data()
+{
+    QTest::addColumn<QByteArray>("candidate");
+    QTest::addColumn<int>("pid");
+    const QByteArray good = seal("Quibo-Demo-1", 1000);
+    QByteArray flipped = good;
+    flipped[flipped.size() - 5] = flipped.at(flipped.size() - 5) == 'A' ? 'B' : 'A';
+    QTest::newRow("other pid") << good << 1001;
+    QTest::newRow("damaged") << flipped << 1000;
+    QTest::newRow("truncated") << good.left(good.size() - 4) << 1000;
+    QTest::newRow("plain text") << QByteArray("Quibo-Demo-1") << 1000;
+    QTest::newRow("prefix only") << QByteArray("qse1:") << 1000;
+    QTest::newRow("not base64") << QByteArray("qse1:***") << 1000;
+}
+
+void TestSignonEncrypt::opensOnlyWhatWasSealedForThePid()
+{
+    QFETCH(QByteArray, candidate);
+    QFETCH(int, pid);
+    char *out = reinterpret_cast<char *>(1);
+    QVERIFY(signon_decrypt_string(candidate.constData(), &out, pid) != 0);
+    QVERIFY(!out);
+}
+
+void TestSignonEncrypt::refusesBadArguments()
+{
+    char *out = reinterpret_cast<char *>(1);
+    QVERIFY(signon_encrypt_string(nullptr, &out, 5) != 0);
+    QVERIFY(!out);
+    QVERIFY(signon_encrypt_string("x", nullptr, 5) != 0);
+    QVERIFY(signon_encrypt_string("x", &out, 0) != 0);
+    QVERIFY(signon_encrypt_string("x", &out, -3) != 0);
+    QVERIFY(signon_encrypt_string("\xff\xfe not utf-8", &out, 5) != 0);
+    QVERIFY(!out);
+}
+
+void TestSignonEncrypt::keyFileIsCreatedPrivate()
+{
+    QVERIFY(!QFile::exists(keyPath()));
+    QVERIFY(!seal("a", 1).isEmpty());
+    struct stat st;
+    QCOMPARE(stat(QFile::encodeName(keyPath()).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QCOMPARE(st.st_uid, geteuid());
+    QCOMPARE(int(st.st_size), 32);
+    // Only the key is left behind.
+    QCOMPARE(QDir(mDir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList() << QStringLiteral("quibo-credentials.key"));
+}
+
+void TestSignonEncrypt::unsafeKeyFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("readable by the group") << "mode 0640";
+    QTest::newRow("readable by all") << "mode 0644";
+    QTest::newRow("owned by another user") << "owner";
+    QTest::newRow("symbolic link") << "symlink";
+    QTest::newRow("wrong size") << "size";
+}
+
+void TestSignonEncrypt::unsafeKeyFileIsRefused()
+{
+    QFETCH(QString, kind);
+    const QByteArray sealed = seal("TopSecret-1", 9);
+    QVERIFY(!sealed.isEmpty());
+    const QByteArray path = QFile::encodeName(keyPath());
+    if (kind == QLatin1String("mode 0640"))
+        QCOMPARE(chmod(path.constData(), 0640), 0);
+    else if (kind == QLatin1String("mode 0644"))
+        QCOMPARE(chmod(path.constData(), 0644), 0);
+    else if (kind == QLatin1String("owner")) {
+        if (geteuid() != 0)
+            QSKIP("changing a file's owner needs root");
+        QCOMPARE(chown(path.constData(), 65534, 65534), 0);
+    } else if (kind == QLatin1String("symlink")) {
+        const QByteArray real = path + ".real";
+        QCOMPARE(rename(path.constData(), real.constData()), 0);
+        QCOMPARE(symlink(real.constData(), path.constData()), 0);
+    } else if (kind == QLatin1String("size")) {
+        QFile key(keyPath());
+        QVERIFY(key.open(QIODevice::Append));
+        key.write("x");
+    }
+
+    gLastMessages.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collect);
+    char *out = nullptr;
+    const int sealRc = signon_encrypt_string("TopSecret-2", &out, 9);
+    const int openRc = signon_decrypt_string(sealed.constData(), &out, 9);
+    qInstallMessageHandler(previous);
+    QVERIFY(sealRc != 0);
+    QVERIFY(openRc != 0);
+    QVERIFY(!out);
+    QVERIFY(gLastMessages.contains(QStringLiteral("credential key")));
+    QVERIFY(!gLastMessages.contains(QStringLiteral("TopSecret")));
+}
+
+void TestSignonEncrypt::runtimeDirMustBePrivate()
+{
+    QVERIFY(chmod(QFile::encodeName(mDir->path()).constData(), 0755) == 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not private")));
+    int rc = 0;
+    seal("a", 1, &rc);
+    QVERIFY(rc != 0);
+    QVERIFY(!QFile::exists(keyPath()));
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("XDG_RUNTIME_DIR is not set")));
+    seal("a", 1, &rc);
+    QVERIFY(rc != 0);
+}
+
+void TestSignonEncrypt::newKeyInvalidatesOldValues()
+{
+    const QByteArray sealed = seal("Quibo-Demo-1", 12);
+    QVERIFY(QFile::remove(keyPath()));
+    QVERIFY(!seal("other", 12).isEmpty()); // creates a new key
+    QByteArray clear;
+    QVERIFY(!open(sealed, 12, &clear));
+}
+
+QTEST_GUILESS_MAIN(TestSignonEncrypt)
+#include "tst_signonencrypt.moc"
