@@ -84,6 +84,11 @@
         <extracomment>Button or action that closes a page or sheet without saving.</extracomment>
         <translation>Cancel</translation>
     </message>
+    <message id="qtn_comm_close">
+        <source>Close</source>
+        <extracomment>Dialog button that closes a note without choosing anything.</extracomment>
+        <translation>Close</translation>
+    </message>
     <message id="qtn_comm_command_continue">
         <source>Continue</source>
         <extracomment>Button.</extracomment>
@@ -144,6 +149,11 @@
         <extracomment>Label of the keyboard's action key: moves to the next field.</extracomment>
         <translation>Next</translation>
     </message>
+    <message id="qtn_comm_no">
+        <source>No</source>
+        <extracomment>Dialog button that declines what the dialog asks.</extracomment>
+        <translation>No</translation>
+    </message>
     <message id="qtn_comm_ok">
         <source>OK</source>
         <extracomment>Label of the keyboard's action key on the last field of a form.</extracomment>
@@ -158,6 +168,11 @@
         <source>Select picture</source>
         <extracomment>Title of the photo grid in which a profile picture is chosen.</extracomment>
         <translation>Select picture</translation>
+    </message>
+    <message id="qtn_comm_yes">
+        <source>Yes</source>
+        <extracomment>Dialog button that agrees to what the dialog asks.</extracomment>
+        <translation>Yes</translation>
     </message>
 </context>
 </TS>

@@ -133,7 +133,8 @@ void TestControl::connectionEndsDuringDelayedCall()
 {
     Outcome o = signInDemo();
     QVERIFY(o.connected);
-    QVERIFY(controlOk(QStringLiteral("SetFault"), {QStringLiteral("SetAliases"), QString(), QString(), 500u, 1}));
+    // Long enough that the connection surely ends first, even on a loaded machine.
+    QVERIFY(controlOk(QStringLiteral("SetFault"), {QStringLiteral("SetAliases"), QString(), QString(), 8000u, 1}));
     auto *aliasing = o.connection->optionalInterface<Tp::Client::ConnectionInterfaceAliasingInterface>();
     Tp::AliasMap aliases;
     aliases.insert(o.connection->selfHandle(), QStringLiteral("Too Late"));

@@ -15,6 +15,9 @@ struct MWidgetController::Private {
     QString styleName;
     QString viewType = MWidgetController::defaultType;
     mutable bool creatingView = false;
+    // The class the theme built the view for; a view asked for while a
+    // subclass was still being constructed belongs to a base class.
+    mutable const QMetaObject *viewClass = nullptr;
 };
 
 MWidgetController::MWidgetController(QGraphicsItem *parent)
@@ -68,6 +71,7 @@ void MWidgetController::setView(MWidgetView *view)
 {
     if (view == d->view)
         return;
+    d->viewClass = nullptr;
     delete d->view;
     d->view = view;
     if (view) {
@@ -85,11 +89,14 @@ const MWidgetView *MWidgetController::view() const
 
 MWidgetView *MWidgetController::ensureView() const
 {
-    if (!d->view && !d->creatingView) {
+    const bool stale = d->view && d->viewClass && d->viewClass != metaObject();
+    if ((!d->view || stale) && !d->creatingView) {
         d->creatingView = true;
         auto *self = const_cast<MWidgetController *>(this);
-        if (MWidgetView *v = MTheme::view(this))
+        if (MWidgetView *v = MTheme::view(this)) {
             self->setView(v);
+            d->viewClass = metaObject();
+        }
         d->creatingView = false;
     }
     return d->view;
@@ -119,10 +126,11 @@ void MWidgetController::setViewType(const QString &type)
     if (t == d->viewType)
         return;
     d->viewType = t;
-    if (d->view) {
+    if (d->view && d->viewClass) {
         // A different variant may need a different view class.
         delete d->view;
         d->view = nullptr;
+        d->viewClass = nullptr;
         ensureView();
     }
 }

@@ -22,6 +22,17 @@ Q_SIGNALS:
 protected:
     // `member` must outlive the call (a string literal or a meta-property name).
     void memberModified(const char *member);
+
+    // Stores `value` and announces `member`, only when the value differs.
+    template <typename T>
+    bool setMember(T &field, const T &value, const char *member)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        memberModified(member);
+        return true;
+    }
 };
 
 #endif

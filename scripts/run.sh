@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# README command 1: install, build, and run the program against the local Quibo
+# service in a private session. With a display it opens a window; without one it
+# runs under a virtual display, saves a screenshot and prints where.
+#
+#   scripts/run.sh [program options...]     e.g. --edit 1, --portrait
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+"$here/scripts/build.sh"
+build=${BUILD_DIR:-$here/build}
+
+# Accounts made in the demo are kept between runs here.
+state=${QUIBO_DEMO_STATE:-$build/demo-session}
+mkdir -p "$state"
+session=("$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 0 --)
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec "${session[@]}" "$build/bin/quiboplugin" "$@"
+fi
+
+shots=${QUIBO_SCREENSHOT_DIR:-$here/screenshots}
+mkdir -p "$shots"
+shot=$shots/quiboplugin.png
+for n in $(seq 90 120); do
+  [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+DISPLAY=$display "${session[@]}" "$build/bin/quiboplugin" --screenshot "$shot" "$@"

@@ -1,0 +1,85 @@
+#ifndef ACCOUNTSUI_PROVIDERPLUGINPROCESS_H
+#define ACCOUNTSUI_PROVIDERPLUGINPROCESS_H
+
+#include "accountsuicommon.h"
+
+#include <Accounts/Error>
+#include <QObject>
+
+class MApplicationPage;
+class MApplicationWindow;
+namespace Accounts {
+class Account;
+}
+
+namespace AccountsUI {
+
+class AbstractAccountSetupContext;
+
+// The process of a provider plugin. It picks the account from the command
+// line, asks the plugin for a setup context, shows the context's widget on the
+// main page, stores the account when the context is validated (new account) or
+// when the user is done (existing account), saves it and ends.
+//
+// Command line: [--create PROVIDER | --edit ACCOUNT_ID] [--portrait]
+//               [--screenshot FILE [--screenshot-delay MS]]
+// With neither --create nor --edit, a new account of the provider named by the
+// program ("<provider>plugin") is created.
+class ProviderPluginProcess : public QObject
+{
+    Q_OBJECT
+public:
+    ProviderPluginProcess(int &argc, char **argv);
+    ~ProviderPluginProcess() override;
+
+    static ProviderPluginProcess *instance();
+
+    // The plugin's factory, called once for the account the process opens.
+    virtual AbstractAccountSetupContext *accountSetupContext(Accounts::Account *account, SetupType type,
+                                                             QObject *parent);
+
+    // The page that hosts the setup context's widget.
+    virtual MApplicationPage *mainPage();
+    MApplicationWindow *applicationWindow() const;
+    AbstractAccountSetupContext *setupContext() const;
+
+    int exec();
+    void quit();
+    bool hasQuit() const;
+
+    void setReturnToAccountsList(bool value);
+    bool returnToAccountsList() const;
+
+    // Opens `account` with a setup context and shows its page; exec() does this
+    // for the account named on the command line.
+    bool open(Accounts::Account *account, SetupType type);
+
+Q_SIGNALS:
+    void quitRequested();
+    void accountSaved();
+
+private Q_SLOTS:
+    void onValidated();
+    void onStored();
+    void onError(AccountsUI::ErrorCode code, const QString &message);
+    void onSynced();
+    void onSyncError(Accounts::Error error);
+    void finishSaved();
+
+private:
+    struct Private;
+    Private *const d;
+};
+
+// The flavour of process a plugin derives from.
+class NProviderPluginProcess : public ProviderPluginProcess
+{
+    Q_OBJECT
+public:
+    NProviderPluginProcess(int &argc, char **argv);
+    ~NProviderPluginProcess() override;
+};
+
+} // namespace AccountsUI
+
+#endif

@@ -1,0 +1,167 @@
+#include "telepathyaccountlink.h"
+
+#include <Accounts/Account>
+#include <Accounts/Service>
+
+#include <TelepathyQt/Account>
+#include <TelepathyQt/AccountManager>
+#include <TelepathyQt/PendingAccount>
+#include <TelepathyQt/PendingOperation>
+#include <TelepathyQt/PendingReady>
+#include <TelepathyQt/Presence>
+
+#include <QDebug>
+
+namespace AccountsUI {
+
+namespace {
+const QString parametersGroup = QStringLiteral("parameters");
+
+bool firstService(Accounts::Account *account, Accounts::Service *service)
+{
+    const Accounts::ServiceList services = account->services(QString());
+    if (services.isEmpty())
+        return false;
+    *service = services.first();
+    return true;
+}
+} // namespace
+
+struct TelepathyAccountLink::Private {
+    Accounts::Account *account;
+    Tp::AccountManagerPtr manager;
+    Tp::AccountPtr tpAccount;
+    QString objectPath;
+    bool done = false;
+};
+
+TelepathyAccountLink::TelepathyAccountLink(Accounts::Account *account, QObject *parent)
+    : QObject(parent)
+    , d(new Private{account, {}, {}, {}})
+{
+}
+
+TelepathyAccountLink::~TelepathyAccountLink()
+{
+    delete d;
+}
+
+bool TelepathyAccountLink::needsLink(Accounts::Account *account)
+{
+    Accounts::Service service;
+    if (!account || !firstService(account, &service))
+        return false;
+    account->selectService(service);
+    const bool telepathy = !account->valueAsString(QStringLiteral("manager")).isEmpty()
+        && !account->valueAsString(QStringLiteral("protocol")).isEmpty();
+    const bool linked = !account->valueAsString(QStringLiteral("tmc-uid")).isEmpty();
+    account->selectService(Accounts::Service());
+    return telepathy && !linked;
+}
+
+QString TelepathyAccountLink::objectPath() const
+{
+    return d->objectPath;
+}
+
+void TelepathyAccountLink::start()
+{
+    d->manager = Tp::AccountManager::create();
+    connect(d->manager->becomeReady(), &Tp::PendingOperation::finished, this,
+            &TelepathyAccountLink::onManagerReady);
+}
+
+void TelepathyAccountLink::onManagerReady(Tp::PendingOperation *op)
+{
+    if (op->isError()) {
+        fail(QStringLiteral("account manager not available: %1").arg(op->errorName()));
+        return;
+    }
+    Accounts::Service service;
+    if (!firstService(d->account, &service)) {
+        fail(QStringLiteral("the account has no service"));
+        return;
+    }
+    d->account->selectService(Accounts::Service());
+    const QString userName = d->account->valueAsString(QStringLiteral("username"));
+    const QString displayName = d->account->displayName();
+    d->account->selectService(service);
+    const QString manager = d->account->valueAsString(QStringLiteral("manager"));
+    const QString protocol = d->account->valueAsString(QStringLiteral("protocol"));
+
+    QVariantMap parameters;
+    d->account->beginGroup(parametersGroup);
+    const QStringList keys = d->account->childKeys();
+    for (const QString &key : keys)
+        parameters.insert(key, d->account->value(key));
+    d->account->endGroup();
+    if (!parameters.contains(QStringLiteral("account")))
+        parameters.insert(QStringLiteral("account"), userName);
+    d->account->selectService(Accounts::Service());
+
+    Tp::PendingAccount *pa = d->manager->createAccount(manager, protocol, displayName, parameters);
+    connect(pa, &Tp::PendingOperation::finished, this, &TelepathyAccountLink::onAccountCreated);
+}
+
+void TelepathyAccountLink::onAccountCreated(Tp::PendingOperation *op)
+{
+    if (op->isError()) {
+        fail(QStringLiteral("the Telepathy account could not be created: %1 %2").arg(op->errorName(), op->errorMessage()));
+        return;
+    }
+    d->tpAccount = static_cast<Tp::PendingAccount *>(op)->account();
+    d->objectPath = d->tpAccount->objectPath();
+    connect(d->tpAccount->setEnabled(true), &Tp::PendingOperation::finished, this, &TelepathyAccountLink::onEnabled);
+}
+
+void TelepathyAccountLink::onEnabled(Tp::PendingOperation *op)
+{
+    if (op->isError()) {
+        fail(QStringLiteral("the Telepathy account could not be enabled: %1").arg(op->errorName()));
+        return;
+    }
+    // Online now, and again whenever Mission Control starts.
+    connect(d->tpAccount->setConnectsAutomatically(true), &Tp::PendingOperation::finished, this,
+            &TelepathyAccountLink::onAutomatic);
+}
+
+void TelepathyAccountLink::onAutomatic(Tp::PendingOperation *op)
+{
+    if (op->isError()) {
+        fail(QStringLiteral("the Telepathy account could not be set to connect: %1").arg(op->errorName()));
+        return;
+    }
+    connect(d->tpAccount->setRequestedPresence(Tp::Presence::available()), &Tp::PendingOperation::finished, this,
+            &TelepathyAccountLink::onPresenceRequested);
+}
+
+void TelepathyAccountLink::onPresenceRequested(Tp::PendingOperation *op)
+{
+    if (op->isError()) {
+        fail(QStringLiteral("the Telepathy account could not be brought online: %1").arg(op->errorName()));
+        return;
+    }
+    Accounts::Service service;
+    firstService(d->account, &service);
+    d->account->selectService(service);
+    d->account->setValue(QStringLiteral("tmc-uid"), d->objectPath);
+    d->account->selectService(Accounts::Service());
+    if (!d->done) {
+        d->done = true;
+        Q_EMIT finished(true, QString());
+    }
+}
+
+void TelepathyAccountLink::fail(const QString &message)
+{
+    qWarning() << "AccountsUI:" << message;
+    // A half-made Telepathy account would never be linked: take it away again.
+    if (d->tpAccount)
+        d->tpAccount->remove();
+    if (!d->done) {
+        d->done = true;
+        Q_EMIT finished(false, message);
+    }
+}
+
+} // namespace AccountsUI

@@ -1,0 +1,54 @@
+#ifndef ACCOUNTSUI_TELEPATHYACCOUNTLINK_H
+#define ACCOUNTSUI_TELEPATHYACCOUNTLINK_H
+
+#include <QObject>
+#include <QString>
+
+namespace Accounts {
+class Account;
+}
+namespace Tp {
+class PendingOperation;
+}
+
+namespace AccountsUI {
+
+// Makes a stored IM account known to the Telepathy account manager: creates
+// the matching Telepathy account for the connection manager and protocol named
+// by the service's "manager" and "protocol" settings, with the service's
+// "parameters/..." values (plus "account", the user name) as its parameters,
+// enables it, asks for it to be online (now and whenever Mission Control
+// starts), and writes its object path into the service's "tmc-uid".
+// One object, one result: finished(true) or finished(false) with a message.
+class TelepathyAccountLink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TelepathyAccountLink(Accounts::Account *account, QObject *parent = nullptr);
+    ~TelepathyAccountLink() override;
+
+    // False when the account has no Telepathy service or is linked already.
+    static bool needsLink(Accounts::Account *account);
+
+    void start();
+    QString objectPath() const;
+
+Q_SIGNALS:
+    void finished(bool success, const QString &message);
+
+private Q_SLOTS:
+    void onManagerReady(Tp::PendingOperation *op);
+    void onAccountCreated(Tp::PendingOperation *op);
+    void onEnabled(Tp::PendingOperation *op);
+    void onAutomatic(Tp::PendingOperation *op);
+    void onPresenceRequested(Tp::PendingOperation *op);
+
+private:
+    void fail(const QString &message);
+    struct Private;
+    Private *const d;
+};
+
+} // namespace AccountsUI
+
+#endif

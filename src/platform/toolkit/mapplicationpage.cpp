@@ -1,0 +1,142 @@
+#include "mapplicationpage.h"
+
+#include "mpannableviewport.h"
+#include "mwindow.h"
+
+#include <QGraphicsLinearLayout>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+
+struct MApplicationPage::Private {
+    MPannableViewport *viewport = nullptr;
+    bool contentCreated = false;
+    bool creatingContent = false;
+};
+
+MApplicationPage::MApplicationPage(QGraphicsItem *parent)
+    : MSceneWindow(ApplicationPage, new MApplicationPageModel, parent)
+    , d(new Private)
+{
+    auto *layout = new QGraphicsLinearLayout(Qt::Vertical, this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    d->viewport = new MPannableViewport(this);
+    layout->addItem(d->viewport);
+    connect(this, &MApplicationPage::backButtonClicked, this, &MApplicationPage::backRequested);
+}
+
+MApplicationPage::~MApplicationPage()
+{
+    delete d;
+}
+
+MApplicationPageModel *MApplicationPage::model()
+{
+    return static_cast<MApplicationPageModel *>(MSceneWindow::model());
+}
+
+const MApplicationPageModel *MApplicationPage::model() const
+{
+    return static_cast<const MApplicationPageModel *>(MSceneWindow::model());
+}
+
+QGraphicsWidget *MApplicationPage::centralWidget()
+{
+    if (!d->viewport->widget())
+        d->viewport->setWidget(new QGraphicsWidget);
+    return d->viewport->widget();
+}
+
+void MApplicationPage::setCentralWidget(QGraphicsWidget *centralWidget)
+{
+    QGraphicsWidget *old = d->viewport->widget();
+    if (old == centralWidget)
+        return;
+    d->viewport->setWidget(centralWidget);
+    delete old;
+}
+
+MPannableViewport *MApplicationPage::pannableViewport()
+{
+    return d->viewport;
+}
+
+QString MApplicationPage::title() const
+{
+    return model()->title();
+}
+
+void MApplicationPage::setTitle(const QString &title)
+{
+    model()->setTitle(title);
+}
+
+void MApplicationPage::setComponentsDisplayMode(Components components,
+                                                MApplicationPageModel::ComponentDisplayMode displayMode)
+{
+    if (components & HomeButton)
+        model()->setHomeButtonDisplayMode(displayMode);
+    if (components & EscapeButton)
+        model()->setEscapeButtonDisplayMode(displayMode);
+    if (components & NavigationBar)
+        model()->setNavigationBarDisplayMode(displayMode);
+}
+
+MApplicationPageModel::ComponentDisplayMode MApplicationPage::componentDisplayMode(Component component) const
+{
+    switch (component) {
+    case HomeButton: return model()->homeButtonDisplayMode();
+    case EscapeButton: return model()->escapeButtonDisplayMode();
+    case NavigationBar: return model()->navigationBarDisplayMode();
+    default: return MApplicationPageModel::Show;
+    }
+}
+
+MApplicationPageModel::PageEscapeMode MApplicationPage::escapeMode() const
+{
+    return model()->escapeMode();
+}
+
+void MApplicationPage::setEscapeMode(MApplicationPageModel::PageEscapeMode mode)
+{
+    model()->setEscapeMode(mode);
+}
+
+bool MApplicationPage::isContentCreated() const
+{
+    return d->contentCreated;
+}
+
+void MApplicationPage::createContent()
+{
+}
+
+void MApplicationPage::ensureContentCreated()
+{
+    if (d->contentCreated || d->creatingContent)
+        return;
+    d->creatingContent = true;
+    createContent();
+    d->creatingContent = false;
+    d->contentCreated = true;
+}
+
+void MApplicationPage::backRequested()
+{
+    switch (escapeMode()) {
+    case MApplicationPageModel::EscapeAuto:
+        dismiss();
+        break;
+    case MApplicationPageModel::EscapeManualBack:
+        break;
+    case MApplicationPageModel::EscapeCloseWindow:
+        if (scene()) {
+            const QList<QGraphicsView *> views = scene()->views();
+            for (QGraphicsView *view : views) {
+                if (qobject_cast<MWindow *>(view))
+                    view->close();
+            }
+        }
+        break;
+    }
+}

@@ -1,0 +1,15 @@
+#include "quiboaccountplugin.h"
+
+#include "quiboaccountsetupcontext.h"
+
+QuiboAccountPlugin::QuiboAccountPlugin(int &argc, char **argv)
+    : AccountsUI::NProviderPluginProcess(argc, argv)
+{
+}
+
+AccountsUI::AbstractAccountSetupContext *QuiboAccountPlugin::accountSetupContext(Accounts::Account *account,
+                                                                                 AccountsUI::SetupType type,
+                                                                                 QObject *parent)
+{
+    return new QuiboAccountSetupContext(account, type, parent);
+}

@@ -1,0 +1,18 @@
+#ifndef QUIBOACCOUNTPLUGIN_H
+#define QUIBOACCOUNTPLUGIN_H
+
+#include "providerpluginprocess.h"
+
+// The plugin process: answers the framework with a Quibo setup context.
+class QuiboAccountPlugin : public AccountsUI::NProviderPluginProcess
+{
+    Q_OBJECT
+public:
+    QuiboAccountPlugin(int &argc, char **argv);
+
+    AccountsUI::AbstractAccountSetupContext *accountSetupContext(Accounts::Account *account,
+                                                                 AccountsUI::SetupType type,
+                                                                 QObject *parent) override;
+};
+
+#endif

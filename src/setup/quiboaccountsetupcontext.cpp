@@ -1,0 +1,483 @@
+#include "quiboaccountsetupcontext.h"
+
+#include "quiboaccountvalidator.h"
+#include "quiboaccountwidget.h"
+#include "quiboaccountwidgetmodel.h"
+#include "quiboaccounteditwidget.h"
+#include "quiboaccounteditwidgetmodel.h"
+#include "quiboaccountsettingsstore.h"
+#include "quiboservicetemplate.h"
+
+#include "accountsmanager.h"
+#include "infobanner.h"
+#include "networksessionmanager.h"
+#include "providerpluginprocess.h"
+
+#include "mapplicationwindow.h"
+#include "mbutton.h"
+#include "mmessagebox.h"
+
+#include <Accounts/Account>
+#include <Accounts/Manager>
+#include <Accounts/Service>
+#include <SignOn/Identity>
+#include <SignOn/IdentityInfo>
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+#include <QGraphicsScene>
+
+namespace {
+const char *const uriSchemesKey = "org.freedesktop.Telepathy.Account.Interface.Addressing.DRAFT.URISchemes";
+const QString accessToken = QStringLiteral("account-plugin-quibo::quibo-access");
+
+void showWarningBanner(const QString &text)
+{
+    AccountsUI::showInfoBanner(text, MInfoBanner::BannerType(0), 3000, QStringLiteral("warning_snd"));
+}
+} // namespace
+
+struct QuiboAccountSetupContext::Private {
+    QuiboAccountValidator *validator = nullptr;
+    SignOn::IdentityInfo *identityInfo = nullptr;
+    SignOn::Identity *identity = nullptr;
+    QString username;
+    QString tmcUid;
+    uint accountId = 0;
+    bool enabled = true;
+    AccountsUI::NetworkSessionManager *networkSession = nullptr;
+    uint otherAccountId = 0;
+    QString otherAccountName;
+    QString nickname;
+    bool telephone = false;
+    bool processing = false;
+};
+
+QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
+                                                   QObject *parent)
+    : AccountsUI::AbstractAccountSetupContext(account, type, parent)
+    , d(new Private)
+{
+    d->identityInfo = new SignOn::IdentityInfo;
+    d->identityInfo->setCaption(qtTrId("qtn_quib_quibo"));
+    d->identityInfo->setMethod(QStringLiteral("password"), QStringList() << QStringLiteral("password"));
+    d->identityInfo->setAccessControlList(QStringList() << accessToken);
+    d->identityInfo->setOwner(accessToken);
+    d->identity = SignOn::Identity::newIdentity(*d->identityInfo);
+    connect(d->identity, &SignOn::Identity::credentialsStored, this, &QuiboAccountSetupContext::credentialsStored);
+    connect(d->identity, &SignOn::Identity::error, this, &QuiboAccountSetupContext::storeCredentialError);
+
+    connect(this, &AbstractSetupContext::validating, this, &QuiboAccountSetupContext::processingStarted);
+    connect(this, &AbstractSetupContext::error, this, &QuiboAccountSetupContext::processingEnded);
+    connect(this, &AbstractSetupContext::stored, this, &QuiboAccountSetupContext::processingEnded);
+}
+
+QuiboAccountSetupContext::~QuiboAccountSetupContext()
+{
+    if (d->validator) {
+        disconnect(d->validator, nullptr, nullptr, nullptr);
+        d->validator->cancel();
+    }
+    delete d->identityInfo;
+    delete d->identity;
+    if (d->networkSession)
+        d->networkSession->stopSession();
+    delete d;
+}
+
+QGraphicsWidget *QuiboAccountSetupContext::widget(QGraphicsItem *parent)
+{
+    switch (setupType()) {
+    case AccountsUI::CreateNew:
+        m_signInWidget = new QuiboAccountWidget(this, parent);
+        return m_signInWidget;
+    case AccountsUI::EditExisting: {
+        Accounts::Account *acc = account();
+        acc->selectService(Accounts::Service());
+        d->username = acc->valueAsString(QStringLiteral("username"), QString());
+        d->enabled = acc->valueAsBool(QStringLiteral("enabled"), false);
+        d->accountId = acc->id();
+        const Accounts::ServiceList services = acc->services(QString());
+        if (!services.isEmpty()) {
+            acc->selectService(services.first());
+            d->tmcUid = acc->valueAsString(QStringLiteral("tmc-uid"), QString());
+            d->nickname = acc->valueAsString(QStringLiteral("Nickname"), QString());
+            acc->selectService(Accounts::Service());
+        }
+        if (!m_settingsWidget)
+            m_settingsWidget = new QuiboAccountEditWidget(this, parent);
+        if (!d->networkSession) {
+            d->networkSession = new AccountsUI::NetworkSessionManager(this);
+            if (!d->networkSession->isSessionReady())
+                d->networkSession->startSession();
+        }
+        return m_settingsWidget;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void QuiboAccountSetupContext::checkAndValidate()
+{
+    if (!m_signInWidget)
+        return;
+    const QuiboAccountWidgetModel *model = m_signInWidget->model();
+    const QString name = m_signInWidget->registrationFlag() ? model->usernameForRegister() : model->username();
+
+    if (accountExists(name)) {
+        MMessageBox box(qtTrId("qtn_acc_account_exists"), qtTrId("qtn_acc_tune_it_in_accounts"),
+                        M::NoStandardButton);
+        auto *continueButton = new MButton(qtTrId("qtn_comm_command_continue"));
+        auto *cancelButton = new MButton(qtTrId("qtn_comm_cancel"));
+        box.addButton(continueButton->model());
+        box.addButton(cancelButton->model());
+        box.exec();
+        AccountsUI::ProviderPluginProcess *process = AccountsUI::ProviderPluginProcess::instance();
+        if (box.clickedButton() == continueButton->model()) {
+            if (process)
+                process->setReturnToAccountsList(true);
+        } else if (box.clickedButton() == cancelButton->model()) {
+            if (process)
+                process->quit();
+        }
+        delete continueButton;
+        delete cancelButton;
+        return;
+    }
+
+    QString displayName;
+    if (findOtherEnabledAccount(displayName) != 0) {
+        auto *box = new MMessageBox(qtTrId("qtn_acc_only_one_active_account_allowed_title"),
+                                    qtTrId("qtn_acc_only_one_active_account_allowed")
+                                        .arg(qtTrId("qtn_quib_quibo"))
+                                        .arg(displayName),
+                                    M::Yes | M::No);
+        connect(box, &MDialog::accepted, this, &QuiboAccountSetupContext::disableEnabledAccountAccepted);
+        connect(box, &MDialog::rejected, this, &QuiboAccountSetupContext::disableEnabledAccountRejected);
+        QGraphicsScene *scene = m_signInWidget->scene();
+        if (scene)
+            box->appear(scene, MSceneWindow::DestroyWhenDone);
+        else
+            box->appear(MApplicationWindow::activeWindow(), MSceneWindow::DestroyWhenDone);
+        return;
+    }
+
+    beginValidation();
+}
+
+bool QuiboAccountSetupContext::accountExists(const QString &name)
+{
+    Accounts::Manager *manager = AccountsUI::AccountsManager::instance();
+    const QString provider = account()->providerName();
+    const Accounts::AccountIdList ids = manager->accountList(QStringLiteral("IM"));
+    for (Accounts::AccountId id : ids) {
+        Accounts::Account *other = manager->account(id);
+        if (!other)
+            continue;
+        other->selectService(Accounts::Service());
+        if (other->providerName() == provider
+            && other->valueAsString(QStringLiteral("username"), QString()) == name)
+            return true;
+    }
+    return false;
+}
+
+uint QuiboAccountSetupContext::findOtherEnabledAccount(QString &displayName)
+{
+    d->otherAccountId = 0;
+    Accounts::Manager *manager = AccountsUI::AccountsManager::instance();
+    const QString provider = account()->providerName();
+    const Accounts::AccountIdList ids = manager->accountListEnabled(QStringLiteral("IM"));
+    for (Accounts::AccountId id : ids) {
+        Accounts::Account *other = manager->account(id);
+        if (!other)
+            continue;
+        if (other->providerName() == provider && other->id() != account()->id()) {
+            d->otherAccountId = other->id();
+            d->otherAccountName = other->displayName();
+            break;
+        }
+    }
+    displayName = d->otherAccountName;
+    return d->otherAccountId;
+}
+
+void QuiboAccountSetupContext::beginValidation()
+{
+    if (!d->validator)
+        d->validator = new QuiboAccountValidator(connectionManagerName(), this, this);
+
+    const QuiboAccountWidgetModel *model = m_signInWidget->model();
+    if (m_signInWidget->registrationFlag()) {
+        d->validator->setFullName(model->fullname());
+        d->validator->setUserName(model->usernameForRegister());
+        d->validator->setPassword(model->passwordForRegister());
+        d->validator->setEmail(model->email());
+        d->validator->setRegister(true);
+    } else {
+        d->validator->setUserName(model->username());
+        d->validator->setPassword(model->password());
+        d->validator->setRegister(false);
+    }
+
+    Q_EMIT validating();
+
+    if (d->networkSession) {
+        if (d->networkSession->isSessionReady())
+            startValidation();
+        else
+            d->networkSession->startSession();
+    } else {
+        d->networkSession = new AccountsUI::NetworkSessionManager(this);
+        connect(d->networkSession, &AccountsUI::NetworkSessionManager::sessionReady, this,
+                &QuiboAccountSetupContext::startValidation);
+        connect(d->networkSession, &AccountsUI::NetworkSessionManager::error, this,
+                &QuiboAccountSetupContext::networkSessionError);
+        d->networkSession->startSession();
+    }
+}
+
+void QuiboAccountSetupContext::startValidation()
+{
+    // A session that becomes ready later shows the progress again.
+    if (!d->processing)
+        Q_EMIT validating();
+    if (d->validator)
+        d->validator->validate();
+}
+
+void QuiboAccountSetupContext::networkSessionError()
+{
+    Q_EMIT sessionError();
+    Q_EMIT error(AccountsUI::ErrorCode(0), QStringLiteral("Network Error"));
+}
+
+void QuiboAccountSetupContext::cancelValidation()
+{
+    // A stop before any validation began has no validator to cancel.
+    if (d->validator)
+        d->validator->cancel();
+    // A validation still waiting for the network must not start after the stop.
+    if (d->networkSession && !d->networkSession->isSessionReady())
+        d->networkSession->stopSession();
+    Q_EMIT error(AccountsUI::ErrorCode(0), QString());
+}
+
+void QuiboAccountSetupContext::reportValidationFailure(const QString &message)
+{
+    Q_EMIT authenticationFailed(message);
+    Q_EMIT error(AccountsUI::ErrorCode(0), message);
+}
+
+void QuiboAccountSetupContext::reportValidated()
+{
+    Q_EMIT validated();
+}
+
+void QuiboAccountSetupContext::disableAccount(uint id)
+{
+    Accounts::Account *other = AccountsUI::AccountsManager::instance()->account(id);
+    if (!other)
+        return;
+    other->selectService(Accounts::Service());
+    other->setEnabled(false);
+    connect(other, &Accounts::Account::synced, this, &QuiboAccountSetupContext::syncAccountSuccess,
+            Qt::UniqueConnection);
+    connect(other, &Accounts::Account::error, this, &QuiboAccountSetupContext::syncAccountError,
+            Qt::UniqueConnection);
+    other->sync();
+}
+
+void QuiboAccountSetupContext::disableEnabledAccountAccepted()
+{
+    disableAccount(d->otherAccountId);
+}
+
+void QuiboAccountSetupContext::disableEnabledAccountRejected()
+{
+}
+
+void QuiboAccountSetupContext::processingStarted()
+{
+    d->processing = true;
+}
+
+void QuiboAccountSetupContext::processingEnded()
+{
+    d->processing = false;
+}
+
+void QuiboAccountSetupContext::syncAccountSuccess()
+{
+    // Each sync of the disabled account answers once.
+    if (auto *other = qobject_cast<Accounts::Account *>(sender()))
+        disconnect(other, nullptr, this, nullptr);
+    if (setupType() == AccountsUI::EditExisting)
+        Q_EMIT activeAccountDisabled();
+    else
+        beginValidation();
+}
+
+void QuiboAccountSetupContext::syncAccountError(Accounts::Error)
+{
+    if (auto *other = qobject_cast<Accounts::Account *>(sender()))
+        disconnect(other, nullptr, this, nullptr);
+    showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
+}
+
+QString QuiboAccountSetupContext::username() const { return d->username; }
+QString QuiboAccountSetupContext::tmcUid() const { return d->tmcUid; }
+QString QuiboAccountSetupContext::nickname() const { return d->nickname; }
+uint QuiboAccountSetupContext::accountId() const { return d->accountId; }
+bool QuiboAccountSetupContext::accountEnabled() const { return d->enabled; }
+
+int QuiboAccountSetupContext::credentialsId() const
+{
+    account()->selectService(Accounts::Service());
+    return int(account()->credentialsId());
+}
+
+// Storing.
+
+void QuiboAccountSetupContext::store()
+{
+    qWarning() << "QuiboAccountSetupContext :: store called";
+    Accounts::Account *acc = account();
+    if (setupType() == AccountsUI::CreateNew && m_signInWidget) {
+        const QuiboAccountWidgetModel *model = m_signInWidget->model();
+        const bool registration = m_signInWidget->registrationFlag();
+        const QString name = registration ? model->usernameForRegister() : model->username();
+        const QString password = registration ? model->passwordForRegister() : model->password();
+        acc->selectService(Accounts::Service());
+        acc->setDisplayName(name);
+        acc->setValue(QStringLiteral("username"), name);
+        writeTelephoneSetting(true);
+        d->identityInfo->setUserName(name);
+        d->identityInfo->setSecret(password, true);
+        d->identity->storeCredentials(*d->identityInfo);
+        // The record is kept for the identity's life; the clear secret is not.
+        d->identityInfo->setSecret(QString(), false);
+        return;
+    }
+    if (setupType() == AccountsUI::EditExisting && m_settingsWidget) {
+        acc->selectService(Accounts::Service());
+        const bool enabled = acc->enabled();
+        const bool wanted = m_settingsWidget->model()->isAccountEnabled();
+        if (enabled && !wanted) {
+            setAccountEnabled(false);
+        } else if (!enabled && wanted) {
+            setAccountEnabled(true);
+        } else if (enabled && wanted) {
+            if (m_settingsWidget->telephoneValue() != d->telephone)
+                writeTelephoneSetting(m_settingsWidget->telephoneValue());
+            if (QuiboAccountSettingsStore *store = m_settingsWidget->settingsStore())
+                store->storeSettings();
+        }
+        Q_EMIT stored();
+    }
+}
+
+void QuiboAccountSetupContext::credentialsStored(quint32 id)
+{
+    Accounts::Account *acc = account();
+    acc->selectService(Accounts::Service());
+    acc->setValue(QStringLiteral("CredentialsId"), int(id));
+    const Accounts::ServiceList services = acc->services(QString());
+    if (!services.isEmpty()) {
+        acc->selectService(services.first());
+        acc->setValue(QStringLiteral("parameters/CredentialsId"), uint(id));
+    }
+    Q_EMIT credentialStored(true);
+    Q_EMIT stored();
+}
+
+void QuiboAccountSetupContext::storeCredentialError(const SignOn::Error &err)
+{
+    qWarning() << "QuiboAccountSetupContext :: Storing credentials failed :: error code" << int(err.type())
+               << " | error message: " << err.message();
+    Q_EMIT credentialStored(false);
+    Q_EMIT error(AccountsUI::ErrorCode(0), err.message());
+    showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
+}
+
+void QuiboAccountSetupContext::settingsStored()
+{
+    Q_EMIT stored();
+}
+
+void QuiboAccountSetupContext::setAccountEnabled(bool enabled)
+{
+    Accounts::Account *acc = account();
+    acc->selectService(Accounts::Service());
+    acc->setEnabled(enabled);
+    const Accounts::ServiceList services = acc->services(QString());
+    if (!services.isEmpty()) {
+        acc->selectService(services.first());
+        acc->setEnabled(enabled);
+    }
+}
+
+void QuiboAccountSetupContext::writeTelephoneSetting(bool telephone)
+{
+    Accounts::Account *acc = account();
+    const Accounts::ServiceList services = acc->services(QString());
+    if (services.isEmpty()) {
+        qWarning() << "Could not get service Id for Quibo";
+        return;
+    }
+    acc->selectService(services.first());
+    acc->setValue(QLatin1String(uriSchemesKey), telephone ? QStringLiteral("tel;") : QString());
+}
+
+bool QuiboAccountSetupContext::readTelephoneSetting()
+{
+    Accounts::Account *acc = account();
+    const Accounts::ServiceList services = acc->services(QString());
+    if (services.isEmpty()) {
+        qWarning() << "Could not get service Id for Quibo";
+    } else {
+        acc->selectService(services.first());
+        if (acc->valueAsString(QLatin1String(uriSchemesKey), QString()) == QLatin1String("tel;"))
+            d->telephone = true;
+    }
+    return d->telephone;
+}
+
+QString QuiboAccountSetupContext::connectionManagerName()
+{
+    QString name;
+    QFile file(QuiboServiceTemplate::path());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "File could not be opened";
+    } else {
+        QDomDocument myDoc(QStringLiteral("myDoc"));
+        if (!myDoc.setContent(&file)) {
+            qWarning() << "Cannot set contents of file to domDoc";
+        } else {
+            const QDomElement root = myDoc.documentElement();
+            if (root.isNull()) {
+                qWarning() << "0 root for myDoc";
+            } else {
+                const QDomElement templ = root.firstChildElement(QStringLiteral("template"));
+                if (templ.isNull()) {
+                    qWarning() << "No template section present";
+                } else {
+                    const QDomNodeList nodes = templ.childNodes();
+                    for (int i = 0; i < nodes.count(); ++i) {
+                        const QDomNode node = nodes.at(i);
+                        if (node.nodeName() == QLatin1String("setting")
+                            && node.toElement().attribute(QStringLiteral("name")) == QLatin1String("manager")
+                            && node.hasChildNodes())
+                            name = node.firstChild().nodeValue();
+                    }
+                }
+            }
+        }
+        file.close();
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("zephra");
+    return name;
+}

@@ -1,0 +1,284 @@
+#include "quiboaccountvalidator.h"
+
+#include "quiboaccountsetupcontext.h"
+#include "signonencrypt.h"
+
+#include <TelepathyQt/ChannelFactory>
+#include <TelepathyQt/ConnectionFactory>
+#include <TelepathyQt/ConnectionLowlevel>
+#include <TelepathyQt/ConnectionManagerLowlevel>
+#include <TelepathyQt/Constants>
+#include <TelepathyQt/ContactFactory>
+#include <TelepathyQt/PendingConnection>
+#include <TelepathyQt/PendingReady>
+
+#include <QDBusConnection>
+#include <QDebug>
+#include <glib.h>
+#include <unistd.h>
+
+namespace {
+enum State { Started = 0, Connecting = 1, Connected = 2, Failed = 3 };
+
+const QString registrationDetail = QStringLiteral("x-kelvo-registration");
+
+// The connection stops listening at ConnectionError and may miss the status
+// change that carries the reason; the error name always arrives, so it wins
+// where it implies a reason.
+uint reasonFor(const Tp::ConnectionPtr &connection)
+{
+    const QString name = connection->invalidationReason();
+    if (name == TP_QT_ERROR_AUTHENTICATION_FAILED)
+        return Tp::ConnectionStatusReasonAuthenticationFailed;
+    if (name == TP_QT_ERROR_REGISTRATION_EXISTS
+        || name == TP_QT_ERROR_ALREADY_CONNECTED
+        || name == TP_QT_ERROR_CONNECTION_REPLACED)
+        return Tp::ConnectionStatusReasonNameInUse;
+    return connection->statusReason();
+}
+
+// Seals `text` for this process; false when it cannot be sealed.
+bool encrypt(const QString &text, int pid, QString *sealed)
+{
+    char *out = nullptr;
+    const QByteArray utf8 = text.toUtf8();
+    if (signon_encrypt_string(utf8.constData(), &out, pid) != 0) {
+        g_free(out);
+        return false;
+    }
+    *sealed = QString::fromLatin1(out);
+    g_free(out);
+    return true;
+}
+} // namespace
+
+struct QuiboAccountValidator::Private {
+    QString userName;
+    QString password;
+    QString fullName;
+    QString email;
+    int state = Started;
+    bool cancelled = false;
+    bool registering = false;
+    Tp::ConnectionPtr connection;
+    Tp::ConnectionManagerPtr manager;
+    Tp::PendingOperation *connectOperation = nullptr;
+    QuiboAccountSetupContext *setupContext;
+    // The manager readiness or connection request of the current attempt;
+    // answers that belong to an earlier (cancelled) attempt are dropped.
+    Tp::PendingOperation *requestOperation = nullptr;
+};
+
+QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAccountSetupContext *setupContext,
+                                             QObject *parent)
+    : QObject(parent)
+    , d(new Private)
+{
+    d->setupContext = setupContext;
+    d->manager = Tp::ConnectionManager::create(
+        QDBusConnection::sessionBus(), managerName,
+        Tp::ConnectionFactory::create(QDBusConnection::sessionBus(), Tp::Features()),
+        Tp::ChannelFactory::create(QDBusConnection::sessionBus()),
+        Tp::ContactFactory::create(Tp::Features()));
+}
+
+QuiboAccountValidator::~QuiboAccountValidator()
+{
+    if (d->connection)
+        disconnect(d->connection.data(), nullptr, this, nullptr);
+    delete d;
+}
+
+void QuiboAccountValidator::setUserName(const QString &userName) { d->userName = userName; }
+void QuiboAccountValidator::setPassword(const QString &password) { d->password = password; }
+void QuiboAccountValidator::setFullName(const QString &fullName) { d->fullName = fullName; }
+void QuiboAccountValidator::setEmail(const QString &email) { d->email = email; }
+void QuiboAccountValidator::setRegister(bool registering) { d->registering = registering; }
+QString QuiboAccountValidator::userName() const { return d->userName; }
+QString QuiboAccountValidator::fullName() const { return d->fullName; }
+QString QuiboAccountValidator::email() const { return d->email; }
+bool QuiboAccountValidator::isRegister() const { return d->registering; }
+int QuiboAccountValidator::state() const { return d->state; }
+
+void QuiboAccountValidator::validate()
+{
+    leaveAttempt();
+    d->state = Started;
+    d->cancelled = false;
+    if (d->manager.isNull()) {
+        qWarning() << "NULL Connection manager";
+        reportFailure(QStringLiteral("connection_to_service_failed"));
+        return;
+    }
+    if (d->manager->isReady(Tp::Features())) {
+        requestConnection();
+        return;
+    }
+    d->requestOperation = d->manager->becomeReady();
+    connect(d->requestOperation, &Tp::PendingOperation::finished, this, &QuiboAccountValidator::onCMReady);
+}
+
+void QuiboAccountValidator::leaveAttempt()
+{
+    // Whatever the earlier attempt still has in flight must not answer for
+    // the next one: a late success would prove other credentials.
+    d->requestOperation = nullptr;
+    if (d->connectOperation) {
+        disconnect(d->connectOperation, nullptr, this, nullptr);
+        d->connectOperation = nullptr;
+    }
+    if (d->connection) {
+        disconnect(d->connection.data(), nullptr, this, nullptr);
+        if (d->state == Connecting && !d->cancelled && d->connection->isValid())
+            d->connection->lowlevel()->requestDisconnect();
+    }
+}
+
+void QuiboAccountValidator::cancel()
+{
+    d->cancelled = true;
+    if (d->state == Connecting && d->connection)
+        d->connection->lowlevel()->requestDisconnect();
+}
+
+void QuiboAccountValidator::onCMReady(Tp::PendingOperation *op)
+{
+    if (op != d->requestOperation)
+        return;
+    d->requestOperation = nullptr;
+    if (op->isError()) {
+        qWarning() << "Quibo  CM error: " << op->errorMessage();
+        reportFailure(QStringLiteral("connection_to_service_failed"));
+        return;
+    }
+    // A cancel while the manager got ready ends the attempt quietly.
+    if (d->cancelled)
+        return;
+    requestConnection();
+}
+
+void QuiboAccountValidator::requestConnection()
+{
+    const int pid = int(getpid());
+    QVariantMap parameters;
+    parameters.insert(QStringLiteral("accid"), pid);
+    QString sealed;
+    if (encrypt(d->userName, pid, &sealed))
+        parameters.insert(QStringLiteral("account"), sealed);
+    else
+        qWarning() << "account encryption problem";
+    if (encrypt(d->password, pid, &sealed))
+        parameters.insert(QStringLiteral("password"), sealed);
+    else
+        qWarning() << "password encryption problem";
+    parameters.insert(QStringLiteral("register"), false);
+    if (d->registering) {
+        parameters.insert(QStringLiteral("email"), d->email);
+        parameters.insert(QStringLiteral("register"), true);
+    }
+    d->requestOperation = d->manager->lowlevel()->requestConnection(QStringLiteral("quibo"), parameters);
+    connect(d->requestOperation, &Tp::PendingOperation::finished, this, &QuiboAccountValidator::onConnectionCreated);
+}
+
+void QuiboAccountValidator::onConnectionCreated(Tp::PendingOperation *op)
+{
+    const bool current = op == d->requestOperation;
+    if (current)
+        d->requestOperation = nullptr;
+    if (op->isError()) {
+        if (current)
+            reportFailure(QStringLiteral("connection_to_service_failed"));
+        return;
+    }
+    auto *pc = qobject_cast<Tp::PendingConnection *>(op);
+    Tp::ConnectionPtr connection = pc ? pc->connection() : Tp::ConnectionPtr();
+    if (d->cancelled || !current) {
+        qWarning() << "Validation Cancelled slot called before even a connection got created !!";
+        // Nobody will use it: do not leave it open on the service.
+        if (connection && connection->isValid())
+            connection->lowlevel()->requestDisconnect();
+        return;
+    }
+    if (d->connection)
+        disconnect(d->connection.data(), nullptr, this, nullptr);
+    d->connection = connection;
+    if (!connection || !connection->isValid()) {
+        // Leaving the user on a spinning page helps nobody.
+        reportFailure(QStringLiteral("connection_to_service_failed"));
+        return;
+    }
+    d->connectOperation = connection->lowlevel()->requestConnect(Tp::Features());
+    d->state = Connecting;
+    connect(d->connectOperation, &Tp::PendingOperation::finished, this,
+            &QuiboAccountValidator::onConnectionConnected);
+    connect(connection.data(), &Tp::DBusProxy::invalidated, this, &QuiboAccountValidator::onConnectionInvalidated);
+}
+
+void QuiboAccountValidator::onConnectionConnected(Tp::PendingOperation *op)
+{
+    if (op != d->connectOperation)
+        return;
+    d->connectOperation = nullptr;
+    if (op->isError()) {
+        qWarning() << "Quibo Connection could not be connected";
+        return;
+    }
+    d->state = Connected;
+    if (d->registering)
+        setAlias();
+    connect(d->connection->lowlevel()->requestDisconnect(), &Tp::PendingOperation::finished, this,
+            &QuiboAccountValidator::onConnectionDisconnected);
+    if (!d->cancelled)
+        d->setupContext->reportValidated();
+}
+
+void QuiboAccountValidator::setAlias()
+{
+    if (!d->connection->interfaces().contains(TP_QT_IFACE_CONNECTION_INTERFACE_ALIASING)) {
+        qWarning() << "NULL ALiasing Interface";
+        return;
+    }
+    auto *aliasing = d->connection->optionalInterface<Tp::Client::ConnectionInterfaceAliasingInterface>(
+        Tp::OptionalInterfaceFactory<Tp::Connection>::BypassInterfaceCheck);
+    if (!aliasing) {
+        qWarning() << "NULL ALiasing Interface";
+        return;
+    }
+    Tp::AliasMap aliases;
+    aliases.insert(d->connection->selfHandle(), d->fullName);
+    aliasing->SetAliases(aliases);
+}
+
+void QuiboAccountValidator::onConnectionInvalidated(Tp::DBusProxy *, const QString &, const QString &)
+{
+    if (d->state == Connected || d->cancelled)
+        return;
+    d->state = Failed;
+    const uint reason = reasonFor(d->connection);
+    QString name;
+    if (d->registering) {
+        if (reason == Tp::ConnectionStatusReasonNameInUse) {
+            name = QStringLiteral("QuiboNameInUse");
+        } else {
+            const QVariantMap details = d->connection->errorDetails().allDetails();
+            if (details.contains(registrationDetail))
+                name = details.value(registrationDetail).toString();
+        }
+    } else {
+        name = reason == Tp::ConnectionStatusReasonAuthenticationFailed ? QStringLiteral("AuthenticationFailed")
+                                                                       : QStringLiteral("connection_to_service_failed");
+    }
+    reportFailure(name);
+}
+
+void QuiboAccountValidator::onConnectionDisconnected(Tp::PendingOperation *)
+{
+}
+
+void QuiboAccountValidator::reportFailure(const QString &errorName)
+{
+    // The setup context reported the cancel itself.
+    if (d->cancelled)
+        return;
+    d->setupContext->reportValidationFailure(errorName);
+}

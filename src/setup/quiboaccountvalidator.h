@@ -1,0 +1,58 @@
+#ifndef QUIBOACCOUNTVALIDATOR_H
+#define QUIBOACCOUNTVALIDATOR_H
+
+#include <QObject>
+#include <QString>
+
+#include <TelepathyQt/Connection>
+#include <TelepathyQt/ConnectionManager>
+
+class QuiboAccountSetupContext;
+namespace Tp {
+class PendingOperation;
+class DBusProxy;
+}
+
+// Proves a Quibo name and password, or registers a new account, by bringing a
+// connection online through the connection manager and taking it down again.
+class QuiboAccountValidator : public QObject
+{
+    Q_OBJECT
+public:
+    QuiboAccountValidator(const QString &managerName, QuiboAccountSetupContext *setupContext,
+                          QObject *parent = nullptr);
+    ~QuiboAccountValidator() override;
+
+    void setUserName(const QString &userName);
+    void setPassword(const QString &password);
+    void setFullName(const QString &fullName);
+    void setEmail(const QString &email);
+    void setRegister(bool registering);
+
+    QString userName() const;
+    QString fullName() const;
+    QString email() const;
+    bool isRegister() const;
+    int state() const;
+
+    void validate();
+    void cancel();
+
+private Q_SLOTS:
+    void onCMReady(Tp::PendingOperation *op);
+    void onConnectionCreated(Tp::PendingOperation *op);
+    void onConnectionConnected(Tp::PendingOperation *op);
+    void onConnectionInvalidated(Tp::DBusProxy *proxy, const QString &reason, const QString &message);
+    void onConnectionDisconnected(Tp::PendingOperation *op);
+
+private:
+    void leaveAttempt();
+    void requestConnection();
+    void setAlias();
+    void reportFailure(const QString &errorName);
+
+    struct Private;
+    Private *const d;
+};
+
+#endif
