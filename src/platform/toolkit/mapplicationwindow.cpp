@@ -8,7 +8,6 @@
 #include "mscenemanager.h"
 #include "mwindowchrome_p.h"
 
-#include <QActionEvent>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsScene>
 #include <QPointer>

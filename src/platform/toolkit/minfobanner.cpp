@@ -21,6 +21,9 @@ MInfoBanner::MInfoBanner(BannerType type)
     , d(new Private)
 {
     d->type = type;
+    // Replace the view the base class made for itself before the style name
+    // reaches it: a view replaced while restyling would be used after deletion.
+    view();
     setStyleName(type == Event ? QStringLiteral("EventBanner") : QStringLiteral("InformationBanner"));
     auto *layout = new QGraphicsLinearLayout(Qt::Horizontal, this);
     layout->setContentsMargins(16, 12, 16, 12);

@@ -2,7 +2,6 @@
 
 #include "mapplicationpage.h"
 #include "mscenewindow_p.h"
-#include "mwidgetview.h"
 
 #include <QGraphicsScene>
 #include <QPropertyAnimation>
@@ -494,13 +493,6 @@ void MSceneManager::appearSceneWindow(MSceneWindow *w, MSceneWindow::DeletionPol
     Private::stopTransition(w);
     d->adopt(w);
     w->d->dismissed = false;
-    if (!w->d->styleRenewed) {
-        w->d->styleRenewed = true;
-        if (auto *view = const_cast<MWidgetView *>(w->view())) {
-            view->style().initialize(w->objectName(), w->viewType(), w);
-            view->styleChanged();
-        }
-    }
 
     WindowList &list = d->listFor(w);
     list.removeAll(w);

@@ -26,9 +26,6 @@ struct MSceneWindow::Private {
     // Focus before this modal window took it.
     QPointer<QGraphicsObject> focusBefore;
     qreal stackOrder = 0;
-    // The view may have been made while a base class was being constructed,
-    // and then styles itself as that class; fixed on the first appearance.
-    bool styleRenewed = false;
 };
 
 // Length of scene window transitions; 0 when M_NO_ANIMATIONS=1.

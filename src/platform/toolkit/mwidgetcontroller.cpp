@@ -108,9 +108,10 @@ void MWidgetController::setStyleName(const QString &name)
         return;
     d->styleName = name;
     MTheme::checkStyleName(name);
-    if (d->view) {
-        d->view->style().setStyleName(name);
-        d->view->styleChanged();
+    // A stale view must be replaced before it is used, not while it runs.
+    if (MWidgetView *view = ensureView()) {
+        view->style().setStyleName(name);
+        view->styleChanged();
     }
     Q_EMIT styleNameChanged();
 }
