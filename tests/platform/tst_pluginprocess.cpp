@@ -1,0 +1,71 @@
+// The plugin process as the accounts screen starts it: its command line, the
+// page it shows, and its answers for accounts it cannot open.
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPluginProcess : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_program = QDir(qEnvironmentVariable("QUIBO_BIN_DIR")).filePath(QStringLiteral("quiboplugin"));
+        QVERIFY2(QFile::exists(m_program), qPrintable(m_program));
+    }
+
+    void refusesWhatItCannotOpen_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown provider") << QStringList{"--create", "nosuchim"} << 1 << "unknown provider \"nosuchim\"";
+        QTest::newRow("unknown account") << QStringList{"--edit", "4711"} << 1 << "no account with id \"4711\"";
+        QTest::newRow("account id not a number") << QStringList{"--edit", "first"} << 1 << "no account with id \"first\"";
+        QTest::newRow("both create and edit") << QStringList{"--create", "quibo", "--edit", "1"} << 2
+                                              << "--create and --edit cannot be used together";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "frobnicate";
+    }
+
+    void refusesWhatItCannotOpen()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QProcess p;
+        p.start(m_program, arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+    }
+
+    void showsTheNewAccountPage()
+    {
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("page.png"));
+        QProcess p;
+        p.start(m_program, {QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-delay"), QStringLiteral("300")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).contains(shot));
+        const QImage image(shot);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(854, 480));
+        // Not a blank picture: the page has a title bar and content.
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8)
+                colours.insert(image.pixel(x, y));
+        QVERIFY(colours.size() > 2);
+    }
+
+private:
+    QString m_program;
+};
+
+QTEST_GUILESS_MAIN(TestPluginProcess)
+#include "tst_pluginprocess.moc"
