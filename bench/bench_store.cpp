@@ -1,0 +1,294 @@
+// How long a settings store takes, for a large account, to become ready and
+// deliver every value, against the same D-Bus calls made bare with QtDBus in
+// the same run. Two sizes, a quarter and the full one, show how the work grows.
+#include "quiboaccountsettingsstore.h"
+#include "storefixture.h"
+#include "zephraclient.h"
+
+#include <TelepathyQt/Connection>
+#include <TelepathyQt/Constants>
+#include <TelepathyQt/Debug>
+#include <TelepathyQt/Types>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace StoreTest;
+
+namespace {
+
+const QString Password = QStringLiteral("Bench-Pass-1");
+const QString PolicyInterface = QStringLiteral("com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy");
+const QString ForwardingInterface = QStringLiteral("com.Dexol.Telepathy.Connection.Interface.Forwarding");
+
+// This process's CPU time: the client's share, without the service's.
+qint64 cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+struct Timing {
+    qint64 wall = 0;
+    qint64 cpu = 0;
+    qint64 ready = 0; // store only: start() to initComplete()
+};
+
+struct Size {
+    int contacts;
+    int blocked;
+    int fields;
+};
+
+QJsonObject fieldJson(const QString &name, const QStringList &parameters, const QStringList &values)
+{
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("parameters"), QJsonArray::fromStringList(parameters)},
+                       {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
+}
+
+// A user with `contacts` roster entries, every n-th blocked, and a profile of
+// `fields` fields: some numbers and addresses, the rest other names.
+bool makeUser(const QString &name, const Size &size)
+{
+    if (!ZephraTest::controlOk(QStringLiteral("AddUser"), {name, Password, name + QStringLiteral("@example.org")}))
+        return false;
+    QJsonObject state = userState(name);
+    QJsonArray roster;
+    const int every = size.blocked > 0 ? size.contacts / size.blocked : size.contacts + 1;
+    for (int i = 0; i < size.contacts; ++i) {
+        roster.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("contact.%1").arg(i, 5, 10, QLatin1Char('0'))},
+                                  {QStringLiteral("alias"), QStringLiteral("Contact %1").arg(i)},
+                                  {QStringLiteral("blocked"), i % every == every - 1}});
+    }
+    QJsonArray profile;
+    static const char *const types[] = {"type=home", "type=work", "type=cell"};
+    for (int i = 0; i < size.fields; ++i) {
+        if (i % 10 == 0)
+            profile.append(fieldJson(QStringLiteral("tel"), {QLatin1String(types[i % 3])},
+                                     {QStringLiteral("+35840%1").arg(i, 6, 10, QLatin1Char('0'))}));
+        else if (i % 10 == 1)
+            profile.append(fieldJson(QStringLiteral("email"), {}, {QStringLiteral("a%1@example.org").arg(i)}));
+        else
+            profile.append(fieldJson(QStringLiteral("x-bench-%1").arg(i, 5, 10, QLatin1Char('0')), {},
+                                     {QStringLiteral("value %1").arg(i)}));
+    }
+    state[QStringLiteral("roster")] = roster;
+    state[QStringLiteral("profile")] = profile;
+    state[QStringLiteral("alias")] = QStringLiteral("Bench User");
+    return setUserState(name, state);
+}
+
+// One run of the store: start() to the last value.
+Timing storeRun(const Tp::AccountPtr &account, const Size &size, bool *ok)
+{
+    static const char *const values[] = {
+        "profileDetailsRetrieved", "screenNameRetrieved", "accountBalanceRetrieved", "avatarRetrieved",
+        "callAccessPolicyRetrieved", "chatAccessPolicyRetrieved", "callForwardingSettingsRetrieved",
+        "blockedContactsRetrieved",
+    };
+    Timing t;
+    const qint64 cpu = cpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    *ok = startStore(&store, &watcher, account);
+    t.ready = timer.elapsed();
+    store.getAccountData();
+    for (const char *name : values)
+        *ok = *ok && watcher.waitFor(QLatin1String(name), 1, 120000);
+    t.wall = timer.elapsed();
+    t.cpu = cpuMs() - cpu;
+    *ok = *ok && store.blockedContacts().size() == size.blocked && store.profileDetails().size() > size.fields / 2;
+    return t;
+}
+
+QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &member,
+                  const QVariantList &args = QVariantList())
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, member);
+    m.setArguments(args);
+    return QDBusConnection::sessionBus().call(m, QDBus::Block, 120000);
+}
+
+QVariantMap getAll(const QString &service, const QString &path, const QString &interface)
+{
+    return qdbus_cast<QVariantMap>(call(service, path, TP_QT_IFACE_PROPERTIES, QStringLiteral("GetAll"), {interface})
+                                       .arguments().value(0));
+}
+
+QVariant get(const QString &service, const QString &path, const QString &interface, const QString &name)
+{
+    return call(service, path, TP_QT_IFACE_PROPERTIES, QStringLiteral("Get"), {interface, name})
+        .arguments().value(0).value<QDBusVariant>().variant();
+}
+
+// The same reads with QtDBus alone, each answer turned into its Telepathy type.
+Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
+{
+    const QString am = TP_QT_ACCOUNT_MANAGER_BUS_NAME;
+    const qint64 cpu = cpuMs();
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer step;
+    auto lap = [&](const char *what) { (*parts)[QLatin1String(what)] += step.restart(); };
+    step.start();
+
+    getAll(am, TP_QT_ACCOUNT_MANAGER_OBJECT_PATH, TP_QT_IFACE_ACCOUNT_MANAGER);
+    const QVariantMap accountProps = getAll(am, account->objectPath(), TP_QT_IFACE_ACCOUNT);
+    getAll(am, account->objectPath(), TP_QT_IFACE_ACCOUNT_INTERFACE_AVATAR);
+    lap("account manager and account");
+
+    const QString path = qdbus_cast<QDBusObjectPath>(accountProps.value(QStringLiteral("Connection"))).path();
+    const QString bus = path.mid(1).replace(QLatin1Char('/'), QLatin1Char('.'));
+    const QVariantMap connProps = getAll(bus, path, TP_QT_IFACE_CONNECTION);
+    const uint self = connProps.value(QStringLiteral("SelfHandle")).toUInt();
+    const QStringList info{TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO};
+    qdbus_cast<Tp::ContactAttributesMap>(call(bus, path, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACTS,
+                                              QStringLiteral("GetContactAttributes"),
+                                              {QVariant::fromValue(Tp::UIntList{self}), info})
+                                             .arguments().value(0));
+    lap("connection and self contact");
+
+    const Tp::ContactAttributesMap roster = qdbus_cast<Tp::ContactAttributesMap>(
+        call(bus, path, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_LIST, QStringLiteral("GetContactListAttributes"),
+             {QStringList{TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_BLOCKING, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO},
+              false})
+            .arguments().value(0));
+    const Tp::HandleIdentifierMap blocked = qdbus_cast<Tp::HandleIdentifierMap>(
+        call(bus, path, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_BLOCKING, QStringLiteral("RequestBlockedContacts"))
+            .arguments().value(0));
+    lap("roster and blocked contacts");
+
+    const Tp::ContactInfoFieldList profile = qdbus_cast<Tp::ContactInfoFieldList>(
+        call(bus, path, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO, QStringLiteral("RequestContactInfo"), {self})
+            .arguments().value(0));
+    lap("profile");
+
+    qdbus_cast<Tp::CurrencyAmount>(get(bus, path, TP_QT_IFACE_CONNECTION_INTERFACE_BALANCE,
+                                       QStringLiteral("AccountBalance")).value<QDBusArgument>());
+    get(bus, path, PolicyInterface, QStringLiteral("CallAccessPolicy"));
+    get(bus, path, PolicyInterface, QStringLiteral("ChatAccessPolicy"));
+    call(bus, path, ForwardingInterface, QStringLiteral("GetForwardingHandle"));
+    lap("balance, policies, forwarding");
+
+    *ok = roster.size() == size.contacts && blocked.size() == size.blocked && profile.size() == size.fields;
+    Timing t;
+    t.wall = total.elapsed();
+    t.cpu = cpuMs() - cpu;
+    return t;
+}
+
+Timing median(QList<Timing> values)
+{
+    std::sort(values.begin(), values.end(), [](const Timing &a, const Timing &b) { return a.wall < b.wall; });
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Settings store against bare QtDBus, large account"));
+    parser.addHelpOption();
+    const QCommandLineOption contactsOption(QStringLiteral("contacts"), QStringLiteral("Roster size."),
+                                            QStringLiteral("n"), QStringLiteral("10000"));
+    const QCommandLineOption blockedOption(QStringLiteral("blocked"), QStringLiteral("Blocked contacts."),
+                                           QStringLiteral("n"), QStringLiteral("500"));
+    const QCommandLineOption fieldsOption(QStringLiteral("fields"), QStringLiteral("Profile fields."),
+                                          QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs per size."),
+                                        QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({contactsOption, blockedOption, fieldsOption, runsOption});
+    parser.process(app);
+
+    Tp::registerTypes();
+    Tp::enableWarnings(false);
+    // The store's diagnostics would dominate the output.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtWarningMsg && type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    if (!ZephraTest::resetService()) {
+        std::fprintf(stderr, "the local service does not answer (is QUIBO_SERVICE_CONTROL=1 set?)\n");
+        return 1;
+    }
+
+    const Size full{parser.value(contactsOption).toInt(), parser.value(blockedOption).toInt(),
+                    parser.value(fieldsOption).toInt()};
+    const Size quarter{full.contacts / 4, full.blocked / 4, full.fields / 4};
+    const int runs = qMax(1, parser.value(runsOption).toInt());
+
+    std::printf("%8s %8s %8s | %9s %9s %9s %6s | %9s %9s %6s\n", "contacts", "blocked", "fields", "ready ms",
+                "store ms", "bare ms", "ratio", "store cpu", "bare cpu", "ratio");
+    QList<Timing> storeTimes;
+    QList<Timing> bareTimes;
+    QMap<QString, qint64> parts;
+    for (const Size &size : {quarter, full}) {
+        const QString name = QStringLiteral("bench.user%1").arg(size.contacts);
+        if (!makeUser(name, size)) {
+            std::fprintf(stderr, "cannot create %s\n", qPrintable(name));
+            return 1;
+        }
+        Tp::AccountPtr account = createAccount(name, Password);
+        if (!account) {
+            std::fprintf(stderr, "%s does not come online\n", qPrintable(name));
+            return 1;
+        }
+        bool ok = true;
+        bool runOk = true;
+        // Warm-up: the service's first answers, Mission Control's caches.
+        storeRun(account, size, &runOk);
+        QMap<QString, qint64> warmParts;
+        bareRun(account, size, &warmParts, &runOk);
+        ok = ok && runOk;
+        QList<Timing> s;
+        QList<Timing> b;
+        parts.clear();
+        for (int i = 0; i < runs; ++i) {
+            s << storeRun(account, size, &runOk);
+            ok = ok && runOk;
+            b << bareRun(account, size, &parts, &runOk);
+            ok = ok && runOk;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "a run did not deliver every value for %d contacts\n", size.contacts);
+            return 1;
+        }
+        const Timing sm = median(s);
+        const Timing bm = median(b);
+        storeTimes << sm;
+        bareTimes << bm;
+        std::printf("%8d %8d %8d | %9lld %9lld %9lld %6.2f | %9lld %9lld %6.2f\n", size.contacts, size.blocked,
+                    size.fields, static_cast<long long>(sm.ready), static_cast<long long>(sm.wall),
+                    static_cast<long long>(bm.wall), double(sm.wall) / qMax<qint64>(1, bm.wall),
+                    static_cast<long long>(sm.cpu), static_cast<long long>(bm.cpu),
+                    double(sm.cpu) / qMax<qint64>(1, bm.cpu));
+        account->remove();
+    }
+    auto growth = [](qint64 big, qint64 small) { return double(big) / qMax<qint64>(1, small); };
+    std::printf("growth for 4x the size (4 is linear, 16 quadratic): store x%.2f wall, x%.2f cpu; "
+                "bare x%.2f wall, x%.2f cpu\n",
+                growth(storeTimes.at(1).wall, storeTimes.at(0).wall), growth(storeTimes.at(1).cpu, storeTimes.at(0).cpu),
+                growth(bareTimes.at(1).wall, bareTimes.at(0).wall), growth(bareTimes.at(1).cpu, bareTimes.at(0).cpu));
+    std::printf("bare calls at full size, mean of %d runs:\n", runs);
+    for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
+        std::printf("  %-32s %8.1f ms\n", qPrintable(it.key()), double(it.value()) / runs);
+    return 0;
+}

@@ -1,0 +1,112 @@
+#ifndef QUIBOACCOUNTSETTINGSSTORE_H
+#define QUIBOACCOUNTSETTINGSSTORE_H
+
+#include <TelepathyQt/Types>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace Tp {
+class PendingOperation;
+}
+
+// The live link between the settings of an existing Quibo account and its
+// Telepathy account and connection: finds the account, follows it on- and
+// offline, reads every setting, and stages changes until storeSettings().
+class QuiboAccountSettingsStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Policy value that means the service did not tell; never sent back.
+    static constexpr uint PolicyNotAvailable = 100;
+
+    explicit QuiboAccountSettingsStore(QObject *parent = nullptr);
+    ~QuiboAccountSettingsStore() override;
+
+    // The account id ("tmc-uid"); the account manager's path prefix is added
+    // when the id does not contain it.
+    void setAccountPath(const QString &accountId);
+    QString accountPath() const;
+    void start();
+
+    // Reads everything again; run on every initComplete().
+    void getAccountData();
+
+    QString screenName() const;
+    Tp::Avatar avatar() const;
+    QString accountBalance() const;
+    uint chatAccessPolicy() const;
+    uint callAccessPolicy() const;
+    QString forwardingContact() const;
+    uint forwardingHandleValue() const;
+    QStringList blockedContacts() const;
+    // "Offline", "Online", "NetworkError" or "AuthenticationFailed".
+    QString connectionStatus() const;
+    QVariantMap profileDetails() const;
+
+    // Staging: nothing is sent before storeSettings().
+    void setScreenName(const QString &screenName);
+    void setAvatar(const QByteArray &data, const QString &mimeType);
+    void setChatAccessPolicy(uint policy);
+    void setCallAccessPolicy(uint policy);
+    void setForwardingHandle(uint handle);
+    void setContactsToUnblock(const QStringList &identifiers);
+    void setProfileDetails(const QVariantMap &details);
+
+    // Sends the staged changes in their fixed order.
+    void storeSettings();
+
+    void getScreenName();
+    void getAvatar();
+    void getAccountBalance();
+    void getQuiboPrivacyPolicies();
+    void getCallForwardingHandle();
+    // Answers with forwardingHandle(): the identifier's handle, or 0.
+    void verifyCallForwardingIdentifier(const QString &identifier);
+    void getBlockingList();
+    void getProfileDetails();
+
+Q_SIGNALS:
+    void connectionStateChanged();
+    void initComplete();
+    void initFailed();
+    void screenNameRetrieved();
+    void avatarRetrieved();
+    void accountBalanceRetrieved();
+    void callAccessPolicyRetrieved();
+    void chatAccessPolicyRetrieved();
+    void callForwardingSettingsRetrieved();
+    void blockedContactsRetrieved();
+    void forwardingHandle(uint handle);
+    void profileDetailsRetrieved();
+
+private Q_SLOTS:
+    void onInitFailed();
+    void onlinenessChanged(bool online);
+    void quiboAccountReady(Tp::PendingOperation *op);
+    void quiboConnectionReady(Tp::PendingOperation *op);
+    void onAccountManagerReady(Tp::PendingOperation *op);
+    void onAvatarChange(const Tp::Avatar &avatar);
+    void requestAvatarData();
+    void onScreenNameChange(const QString &newScreenName);
+    void onAccountBalanceChange(const Tp::CurrencyAmount &accountBalance);
+    void onForwardingHandleChange(uint newHandle);
+    void onForwardingIdentifierObtained(Tp::PendingOperation *op);
+    void onForwardingHandleRetrieved(Tp::PendingOperation *op);
+    void unblockingContactsRetrieved(Tp::PendingOperation *op);
+    void contactInfoRetrieved(Tp::PendingOperation *op);
+    void contactInfoFieldsChanged(uint handle, const Tp::ContactInfoFieldList &fieldList);
+    void callAccessPolicyRetrieved(Tp::PendingOperation *op);
+    void chatAccessPolicyRetrieved(Tp::PendingOperation *op);
+
+private:
+    struct Private;
+    const std::unique_ptr<Private> d;
+};
+
+#endif

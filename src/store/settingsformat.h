@@ -1,0 +1,31 @@
+#ifndef SETTINGSFORMAT_H
+#define SETTINGSFORMAT_H
+
+// Conversions of the settings store between what the connection speaks and
+// what the settings screen shows: the profile map and the balance text.
+#include <TelepathyQt/Types>
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class MLocale;
+
+namespace SettingsFormat {
+
+// Merges contact information fields into the profile map. Entries the fields
+// do not mention stay; "email" is rebuilt from the fields' e-mail addresses.
+void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fields, const MLocale &locale);
+// One "tel" field: parameter i gives the key of value i.
+void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
+                       const MLocale &locale);
+// The profile map as fields, in key order.
+Tp::ContactInfoFieldList profileDetailsToContactInfo(const QVariantMap &profile, const MLocale &locale);
+
+// amount / 10^scale in currency: the locale's currency format for a
+// three-letter code, else the number with scale decimals and the text.
+QString formatBalance(int amount, uint scale, const QString &currency, const MLocale &locale);
+
+} // namespace SettingsFormat
+
+#endif

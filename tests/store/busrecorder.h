@@ -1,0 +1,45 @@
+#ifndef BUSRECORDER_H
+#define BUSRECORDER_H
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+
+typedef struct _GDBusConnection GDBusConnection;
+
+// Copies of every message this process sends on the session bus, taken by a
+// bus monitor: what the store sent, in the order the bus saw it.
+class BusRecorder
+{
+public:
+    struct Message {
+        QString interface;
+        QString member;
+        QString body; // GVariant text with types, e.g. "(uint32 5,)"
+    };
+
+    BusRecorder();
+    ~BusRecorder();
+
+    bool start();
+    // Waits until the monitor has seen a marker sent now: every message sent
+    // before it has then been recorded.
+    bool sync();
+    // Messages since the last clear(), markers and bus daemon calls left out.
+    QList<Message> messages() const;
+    QList<Message> messages(const QString &member) const;
+    void clear();
+
+private:
+    static struct _GDBusMessage *filter(GDBusConnection *connection, struct _GDBusMessage *message, int incoming,
+                                        void *self);
+    bool sawMarker(const QString &marker) const;
+
+    GDBusConnection *mConnection = nullptr;
+    mutable QMutex mMutex;
+    QList<Message> mMessages;
+    bool mMonitoring = false;
+    int mSerial = 0;
+};
+
+#endif

@@ -1,0 +1,412 @@
+// Staging and committing: what storeSettings() sends, in which order, and
+// what the service holds afterwards. The locale writes Arabic-Indic digits.
+#include "busrecorder.h"
+#include "quiboaccountsettingsstore.h"
+#include "storefixture.h"
+#include "zephraclient.h"
+
+#include "connectionextensions.h"
+#include "mlocale.h"
+
+#include <TelepathyQt/Connection>
+#include <TelepathyQt/PendingReady>
+#include <TelepathyQt/Constants>
+#include <TelepathyQt/Debug>
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace StoreTest;
+
+namespace {
+
+const QString Demo = QLatin1String(ZephraTest::DemoName);
+const QString PolicyInterface = QStringLiteral("com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy");
+
+// "+358401234567" in Arabic-Indic digits.
+const QString ArabicNumber = QStringLiteral("+") + QString::fromUtf8("\u0663\u0665\u0668\u0664\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667");
+const QString LatinNumber = QStringLiteral("+358401234567");
+
+// The calls that carry settings, as "what: body".
+QStringList settingCalls(const QList<BusRecorder::Message> &messages)
+{
+    QStringList calls;
+    for (const BusRecorder::Message &m : messages) {
+        if (m.member == QLatin1String("Set"))
+            calls << m.body.section(QLatin1Char('\''), 3, 3) + QStringLiteral(": ") + m.body;
+        else if (m.member == QLatin1String("SetForwardingHandle") || m.member == QLatin1String("UnblockContacts")
+                 || m.member == QLatin1String("SetContactInfo"))
+            calls << m.member + QStringLiteral(": ") + m.body;
+    }
+    return calls;
+}
+
+int resolutions(const BusRecorder &recorder, const QString &identifier)
+{
+    int n = 0;
+    for (const BusRecorder::Message &m : recorder.messages(QStringLiteral("RequestHandles")))
+        n += m.body.contains(QLatin1Char('\'') + identifier + QLatin1Char('\'')) ? 1 : 0;
+    return n;
+}
+
+QStringList names(const QStringList &calls)
+{
+    QStringList result;
+    for (const QString &call : calls)
+        result << call.section(QLatin1Char(':'), 0, 0);
+    return result;
+}
+
+} // namespace
+
+// Hears the service's ContactInfoChanged on its own.
+class InfoListener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<uint> handles;
+public Q_SLOTS:
+    void onContactInfoChanged(uint handle, const Tp::ContactInfoFieldList &) { handles << handle; }
+};
+
+class TestStoreCommit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void nothingStagedNothingSent();
+    void screenNameBeforeChatPolicy();
+    void forwardingVerifiedAndStored();
+    void unknownForwardingIdentifier();
+    void unblocking();
+    void staleUnblockingListDropped();
+    void profileMapSent();
+    void everythingInOrder();
+    void otherContactsInfoIgnored();
+    void unblockingAfterReconnection();
+    void forwardingProxyOfALiveConnection();
+
+private:
+    bool waitForResolution(const QString &identifier);
+
+    Tp::AccountPtr mAccount;
+    std::unique_ptr<QuiboAccountSettingsStore> mStore;
+    std::unique_ptr<StoreWatcher> mWatcher;
+    BusRecorder mRecorder;
+};
+
+void TestStoreCommit::initTestCase()
+{
+    Tp::registerTypes();
+    Tp::enableWarnings(true);
+    MLocale::setDefault(MLocale(QStringLiteral("ar_EG")));
+    QVERIFY(ZephraTest::resetService());
+    mAccount = createAccount(Demo, QLatin1String(ZephraTest::DemoPassword));
+    QVERIFY(mAccount);
+    QVERIFY(mRecorder.start());
+}
+
+void TestStoreCommit::cleanupTestCase()
+{
+    removeAccounts();
+}
+
+void TestStoreCommit::init()
+{
+    // Staged changes stay for the life of a store: a fresh one per case.
+    mStore.reset(new QuiboAccountSettingsStore);
+    mWatcher.reset(new StoreWatcher(mStore.get()));
+    QVERIFY(startStore(mStore.get(), mWatcher.get(), mAccount));
+    QVERIFY(loadAccountData(mStore.get(), mWatcher.get()));
+    QVERIFY(mRecorder.sync());
+    mRecorder.clear();
+    mWatcher->events.clear();
+}
+
+void TestStoreCommit::cleanup()
+{
+    mWatcher.reset();
+    mStore.reset();
+}
+
+bool TestStoreCommit::waitForResolution(const QString &identifier)
+{
+    // Identifiers become contacts through RequestHandles and, for contacts not
+    // known yet, GetContactAttributes; each settle() lets one answer in.
+    QDeadlineTimer deadline(20000);
+    while (resolutions(mRecorder, identifier) == 0) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    for (int i = 0; i < 3; ++i)
+        settle();
+    return true;
+}
+
+void TestStoreCommit::nothingStagedNothingSent()
+{
+    mStore->storeSettings();
+    // The screen name it already has is no change either.
+    mStore->setScreenName(mStore->screenName());
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    QCOMPARE(mRecorder.messages().size(), 0);
+}
+
+void TestStoreCommit::screenNameBeforeChatPolicy()
+{
+    mStore->setChatAccessPolicy(1);
+    mStore->setScreenName(QStringLiteral("Renamed"));
+    QCOMPARE(mStore->screenName(), QStringLiteral("Renamed"));
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    const QStringList calls = settingCalls(mRecorder.messages());
+    QCOMPARE(calls, (QStringList{QStringLiteral("Nickname: ('org.freedesktop.Telepathy.Account', 'Nickname', <'Renamed'>)"),
+                                 QStringLiteral("ChatAccessPolicy: ('%1', 'ChatAccessPolicy', <uint32 1>)")
+                                     .arg(PolicyInterface)}));
+    QTRY_COMPARE_WITH_TIMEOUT(userState(Demo).value(QStringLiteral("chatAccessPolicy")).toInt(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(userState(Demo).value(QStringLiteral("alias")).toString(), QStringLiteral("Renamed"),
+                              20000);
+}
+
+void TestStoreCommit::forwardingVerifiedAndStored()
+{
+    mStore->verifyCallForwardingIdentifier(ArabicNumber);
+    QVERIFY(mWatcher->waitFor(QStringLiteral("forwardingHandle")));
+    const uint handle = mWatcher->named(QStringLiteral("forwardingHandle")).first().handle;
+    QVERIFY(handle != 0);
+    QVERIFY(mRecorder.sync());
+    const QList<BusRecorder::Message> requests = mRecorder.messages(QStringLiteral("RequestHandles"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().body, QStringLiteral("(uint32 1, ['%1'])").arg(LatinNumber));
+
+    mRecorder.clear();
+    mWatcher->events.clear();
+    mStore->setForwardingHandle(handle);
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    QCOMPARE(settingCalls(mRecorder.messages()),
+             QStringList{QStringLiteral("SetForwardingHandle: (uint32 %1,)").arg(handle)});
+    QCOMPARE(userState(Demo).value(QStringLiteral("forwarding")).toString(), LatinNumber);
+
+    // The service announces it; the number comes back in the locale's digits.
+    QVERIFY(mWatcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
+    QCOMPARE(mStore->forwardingHandleValue(), handle);
+    QCOMPARE(mStore->forwardingContact(), ArabicNumber);
+}
+
+void TestStoreCommit::unknownForwardingIdentifier()
+{
+    mStore->verifyCallForwardingIdentifier(QStringLiteral("no.such.user"));
+    QVERIFY(mWatcher->waitFor(QStringLiteral("forwardingHandle")));
+    settle();
+    QCOMPARE(mWatcher->count(QStringLiteral("forwardingHandle")), 1);
+    QCOMPARE(mWatcher->named(QStringLiteral("forwardingHandle")).first().handle, 0u);
+}
+
+void TestStoreCommit::unblocking()
+{
+    QCOMPARE(mStore->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    const QStringList identifiers{QStringLiteral("spam.sender")};
+    mStore->setContactsToUnblock(identifiers);
+    QVERIFY(waitForResolution(identifiers.first()));
+    mStore->setContactsToUnblock(identifiers);
+    settle();
+    QVERIFY(mRecorder.sync());
+    // Resolved once: the same list again asks nothing.
+    QCOMPARE(resolutions(mRecorder, identifiers.first()), 1);
+
+    mRecorder.clear();
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    const QStringList calls = settingCalls(mRecorder.messages());
+    QCOMPARE(names(calls), QStringList{QStringLiteral("UnblockContacts")});
+    QTRY_VERIFY_WITH_TIMEOUT(!userState(Demo).value(QStringLiteral("roster")).toArray().at(3).toObject()
+                                  .value(QStringLiteral("blocked")).toBool(),
+                             20000);
+    // Unblocking does not shorten the list the store showed; reading it again does.
+    QCOMPARE(mStore->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    settle();
+    mWatcher->events.clear();
+    mStore->getBlockingList();
+    QCOMPARE(mStore->blockedContacts(), QStringList());
+    QCOMPARE(mWatcher->count(QStringLiteral("blockedContactsRetrieved")), 0);
+}
+
+void TestStoreCommit::staleUnblockingListDropped()
+{
+    // The first list resolves slowly; the user has chosen another one meanwhile.
+    LogCapture log;
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
+                                  {QStringLiteral("RequestHandles"), QString(), QString(), 500u, 1}));
+    mStore->setContactsToUnblock({QStringLiteral("anna.berg")});
+    QVERIFY(waitForResolution(QStringLiteral("anna.berg")));
+    mStore->setContactsToUnblock({QStringLiteral("spam.sender")});
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Dropped the contacts of an earlier unblocking list")), 20000);
+    QVERIFY(waitForResolution(QStringLiteral("spam.sender")));
+
+    const QDBusMessage handles = ZephraTest::callConnection(mAccount->connection(), TP_QT_IFACE_CONNECTION,
+                                                            QStringLiteral("RequestHandles"),
+                                                            {1u, QStringList{QStringLiteral("spam.sender")}});
+    const Tp::UIntList spam = qdbus_cast<Tp::UIntList>(handles.arguments().value(0));
+    QCOMPARE(spam.size(), 1);
+    mRecorder.clear();
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    QCOMPARE(settingCalls(mRecorder.messages()),
+             QStringList{QStringLiteral("UnblockContacts: ([uint32 %1],)").arg(spam.first())});
+}
+
+void TestStoreCommit::profileMapSent()
+{
+    const QStringList address{QString(), QString(), QStringLiteral("Esplanadi 1"), QStringLiteral("Helsinki"),
+                              QStringLiteral("Uusimaa"), QStringLiteral("00130"), QStringLiteral("Finland")};
+    QVariantMap profile;
+    profile.insert(QStringLiteral("tel;work"), ArabicNumber);
+    profile.insert(QStringLiteral("email"), QStringList{QStringLiteral("b@example.org"), QStringLiteral("a@example.org")});
+    profile.insert(QStringLiteral("adr"), address);
+    mStore->setProfileDetails(profile);
+    QCOMPARE(mStore->profileDetails(), profile);
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    const QList<BusRecorder::Message> sent = mRecorder.messages(QStringLiteral("SetContactInfo"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().body,
+             QStringLiteral("([('adr', @as [], ['', '', 'Esplanadi 1', 'Helsinki', 'Uusimaa', '00130', 'Finland']), "
+                            "('email', [], ['b@example.org']), ('email', [], ['a@example.org']), "
+                            "('tel', ['type=work'], ['%1'])],)")
+                 .arg(LatinNumber));
+}
+
+void TestStoreCommit::everythingInOrder()
+{
+    mStore->setContactsToUnblock({QStringLiteral("mikko.salo")});
+    QVERIFY(waitForResolution(QStringLiteral("mikko.salo")));
+    mStore->setProfileDetails({{QStringLiteral("note"), QStringLiteral("all at once")}});
+    mStore->setAvatar(QByteArray("\xff\xd8 not really", 13), QStringLiteral("image/jpeg"));
+    mStore->setCallAccessPolicy(0);
+    mStore->setChatAccessPolicy(0);
+    mStore->setForwardingHandle(0);
+    mStore->setScreenName(QStringLiteral("Everything"));
+    mRecorder.clear();
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    QCOMPARE(names(settingCalls(mRecorder.messages())),
+             (QStringList{QStringLiteral("Nickname"), QStringLiteral("SetForwardingHandle"),
+                          QStringLiteral("ChatAccessPolicy"), QStringLiteral("CallAccessPolicy"),
+                          QStringLiteral("Avatar"), QStringLiteral("UnblockContacts"),
+                          QStringLiteral("SetContactInfo")}));
+
+    // Flags stay set: a second commit sends the same again.
+    mRecorder.clear();
+    mStore->storeSettings();
+    QVERIFY(mRecorder.sync());
+    QCOMPARE(settingCalls(mRecorder.messages()).size(), 7);
+}
+
+void TestStoreCommit::otherContactsInfoIgnored()
+{
+    // A refresh of another contact makes the service announce that contact's fields.
+    QVERIFY(setUserState(QStringLiteral("anna.berg"),
+                         QJsonObject{{QStringLiteral("alias"), QStringLiteral("Anna Berg")},
+                                     {QStringLiteral("profile"),
+                                      QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("note")},
+                                                             {QStringLiteral("values"), QJsonArray{"not mine"}}}}}}));
+    const Tp::ConnectionPtr connection = mAccount->connection();
+    QVERIFY(connection);
+    const QDBusMessage handles = ZephraTest::callConnection(connection, TP_QT_IFACE_CONNECTION,
+                                                            QStringLiteral("RequestHandles"),
+                                                            {1u, QStringList{QStringLiteral("anna.berg")}});
+    QCOMPARE(handles.type(), QDBusMessage::ReplyMessage);
+    const Tp::UIntList anna = qdbus_cast<Tp::UIntList>(handles.arguments().value(0));
+    QCOMPARE(anna.size(), 1);
+
+    InfoListener listener;
+    QVERIFY(QDBusConnection::sessionBus().connect(connection->busName(), connection->objectPath(),
+                                                  TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO,
+                                                  QStringLiteral("ContactInfoChanged"), &listener,
+                                                  SLOT(onContactInfoChanged(uint, Tp::ContactInfoFieldList))));
+    const QVariantMap before = mStore->profileDetails();
+    const QDBusMessage refresh = ZephraTest::callConnection(connection, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO,
+                                                            QStringLiteral("RefreshContactInfo"),
+                                                            {QVariant::fromValue(anna)});
+    QCOMPARE(refresh.type(), QDBusMessage::ReplyMessage);
+    QTRY_COMPARE_WITH_TIMEOUT(listener.handles, anna, 20000);
+    settle();
+    QCOMPARE(mWatcher->count(QStringLiteral("profileDetailsRetrieved")), 0);
+    QCOMPARE(mStore->profileDetails(), before);
+}
+
+void TestStoreCommit::unblockingAfterReconnection()
+{
+    // Staged before the connection drops, sent on the next one.
+    QVERIFY(setUserState(Demo, [] {
+        QJsonObject state = userState(Demo);
+        QJsonArray roster = state.value(QStringLiteral("roster")).toArray();
+        QJsonObject spam = roster.at(3).toObject();
+        spam[QStringLiteral("blocked")] = true;
+        roster[3] = spam;
+        state[QStringLiteral("roster")] = roster;
+        return state;
+    }()));
+    settle();
+    mStore->getBlockingList();
+    QCOMPARE(mStore->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    mStore->setContactsToUnblock({QStringLiteral("spam.sender")});
+    QVERIFY(waitForResolution(QStringLiteral("spam.sender")));
+
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                                  {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}));
+    QVERIFY(mWatcher->waitFor(QStringLiteral("connectionStateChanged")));
+    if (!mAccount->isOnline())
+        mAccount->reconnect();
+    QVERIFY(mWatcher->waitFor(QStringLiteral("initComplete")));
+    mRecorder.clear();
+    QVERIFY(loadAccountData(mStore.get(), mWatcher.get()));
+    QVERIFY(waitForResolution(QStringLiteral("spam.sender")));
+    mStore->storeSettings();
+    QTRY_VERIFY_WITH_TIMEOUT(!userState(Demo).value(QStringLiteral("roster")).toArray().at(3).toObject()
+                                  .value(QStringLiteral("blocked")).toBool(),
+                             20000);
+}
+
+void TestStoreCommit::forwardingProxyOfALiveConnection()
+{
+    typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface Forwarding;
+    const Tp::ConnectionPtr connection = mAccount->connection();
+    QVERIFY(connection);
+    Tp::PendingReady *ready = connection->becomeReady();
+    QSignalSpy readyDone(ready, &Tp::PendingOperation::finished);
+    QVERIFY(readyDone.wait(20000));
+    // The maker word of this one name starts with a capital D.
+    QVERIFY(connection->hasInterface(QStringLiteral("com.Dexol.Telepathy.Connection.Interface.Forwarding")));
+    QVERIFY(!connection->hasInterface(QStringLiteral("com.dexol.Telepathy.Connection.Interface.Forwarding")));
+    Forwarding *forwarding = connection->optionalInterface<Forwarding>();
+    QVERIFY(forwarding);
+    QCOMPARE(connection->optionalInterface<Forwarding>(), forwarding);
+
+    QSignalSpy invalidated(connection.data(), &Tp::DBusProxy::invalidated);
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                                  {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}));
+    QVERIFY(invalidated.wait(20000));
+    mRecorder.clear();
+    QDBusPendingReply<> reply = forwarding->SetForwardingHandle(5);
+    QVERIFY(reply.isFinished());
+    QVERIFY(reply.isError());
+    QCOMPARE(reply.error().name(), connection->invalidationReason());
+    QCOMPARE(reply.error().message(), connection->invalidationMessage());
+    QVERIFY(mRecorder.sync());
+    QCOMPARE(mRecorder.messages(QStringLiteral("SetForwardingHandle")).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStoreCommit)
+#include "tst_storecommit.moc"

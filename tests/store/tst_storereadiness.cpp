@@ -1,0 +1,225 @@
+// The store finds its account in Mission Control, makes account and
+// connection ready, and follows the account off- and online.
+#include "quiboaccountsettingsstore.h"
+#include "storefixture.h"
+#include "zephraclient.h"
+
+#include "infobanner.h"
+
+#include <TelepathyQt/Constants>
+#include <TelepathyQt/Debug>
+#include <TelepathyQt/PendingOperation>
+
+#include <QTest>
+
+#include <memory>
+
+using namespace StoreTest;
+
+namespace {
+const QString Prefix = QStringLiteral("/org/freedesktop/Telepathy/Account/");
+const QString OfflineBanner = QStringLiteral("qtn_quib_settings_offline");
+
+// Store log lines; Telepathy-Qt's own warnings are left out.
+QStringList storeLines(const LogCapture &log)
+{
+    QStringList result;
+    for (const QString &line : log.lines()) {
+        if (!line.startsWith(QLatin1String("tp-qt")))
+            result << line;
+    }
+    return result;
+}
+
+int offlineBanners()
+{
+    int n = 0;
+    for (const AccountsUI::ShownBanner &b : AccountsUI::shownInfoBanners()) {
+        if (b.text == qtTrId("qtn_quib_settings_offline") && b.type == 0 && b.timeout == 3000
+            && b.feedback == QLatin1String("warning_snd"))
+            ++n;
+    }
+    return n;
+}
+} // namespace
+
+class TestStoreReadiness : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void accountPath_data();
+    void accountPath();
+    void noQuiboAccount();
+    void noAccountWithThePath();
+    void accountNotOnline_data();
+    void accountNotOnline();
+    void offlineAndOnlineAgain();
+};
+
+void TestStoreReadiness::initTestCase()
+{
+    Tp::registerTypes();
+    Tp::enableWarnings(true);
+    QVERIFY(ZephraTest::resetService());
+    QVERIFY(accountManager()->isReady());
+}
+
+void TestStoreReadiness::cleanup()
+{
+    removeAccounts();
+    AccountsUI::clearShownInfoBanners();
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("ClearFaults")));
+}
+
+void TestStoreReadiness::accountPath_data()
+{
+    QTest::addColumn<QString>("accountId");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("bare id") << "zephra/quibo/demo_2euser0" << Prefix + QStringLiteral("zephra/quibo/demo_2euser0");
+    QTest::newRow("full path") << Prefix + QStringLiteral("zephra/quibo/a0") << Prefix + QStringLiteral("zephra/quibo/a0");
+    QTest::newRow("prefix inside") << QStringLiteral("x") + Prefix + QStringLiteral("y")
+                                   << QStringLiteral("x") + Prefix + QStringLiteral("y");
+    QTest::newRow("prefix in other case") << "/org/freedesktop/telepathy/account/a0"
+                                          << Prefix + QStringLiteral("/org/freedesktop/telepathy/account/a0");
+    QTest::newRow("empty") << "" << Prefix;
+}
+
+void TestStoreReadiness::accountPath()
+{
+    QFETCH(QString, accountId);
+    QFETCH(QString, path);
+    QuiboAccountSettingsStore store;
+    store.setAccountPath(accountId);
+    QCOMPARE(store.accountPath(), path);
+    QCOMPARE(store.connectionStatus(), QString());
+}
+
+void TestStoreReadiness::noQuiboAccount()
+{
+    LogCapture log;
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    store.setAccountPath(QStringLiteral("zephra/quibo/nobody0"));
+    store.start();
+    QCOMPARE(store.connectionStatus(), QStringLiteral("Offline"));
+    QVERIFY(watcher.waitFor(QStringLiteral("initFailed")));
+    QVERIFY(log.contains(QStringLiteral("CANNOT GET EVEN ONE ACCOUNT")));
+    QCOMPARE(offlineBanners(), 0);
+
+    // Without an account nothing can be read or sent, and nothing breaks.
+    log.clear();
+    store.getAccountData();
+    store.getAvatar();
+    QVERIFY(log.contains(QStringLiteral("cannot get avatar")));
+    store.setScreenName(QStringLiteral("Someone"));
+    store.setAvatar(QByteArray("x"), QStringLiteral("image/jpeg"));
+    store.setChatAccessPolicy(1);
+    store.setForwardingHandle(3);
+    store.setContactsToUnblock({QStringLiteral("spam.sender")});
+    store.setProfileDetails({{QStringLiteral("note"), QStringLiteral("n")}});
+    store.storeSettings();
+    QVERIFY(log.contains(QStringLiteral("Failed to store Chat Access Policy")));
+    settle();
+    QCOMPARE(watcher.count(QStringLiteral("initFailed")), 1);
+    QCOMPARE(watcher.events.size(), 1);
+}
+
+void TestStoreReadiness::noAccountWithThePath()
+{
+    QVERIFY(createAccount(QLatin1String(ZephraTest::DemoName), QLatin1String(ZephraTest::DemoPassword)));
+    LogCapture log;
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    store.setAccountPath(QStringLiteral("zephra/quibo/somebody_5felse0"));
+    store.start();
+    QVERIFY(watcher.waitFor(QStringLiteral("initFailed")));
+    QCOMPARE(storeLines(log), QStringList());
+    QCOMPARE(offlineBanners(), 0);
+    QCOMPARE(store.connectionStatus(), QStringLiteral("Offline"));
+}
+
+void TestStoreReadiness::accountNotOnline_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<uint>("reason");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("banners");
+
+    QTest::newRow("network error") << true << QString(TP_QT_ERROR_NETWORK_ERROR)
+                                   << uint(Tp::ConnectionStatusReasonNetworkError) << "NetworkError" << 1;
+    QTest::newRow("authentication failed") << true << QString(TP_QT_ERROR_AUTHENTICATION_FAILED)
+                                           << uint(Tp::ConnectionStatusReasonAuthenticationFailed)
+                                           << "AuthenticationFailed" << 1;
+    QTest::newRow("disabled") << false << QString() << uint(Tp::ConnectionStatusReasonNoneSpecified) << "Offline"
+                              << 0;
+}
+
+void TestStoreReadiness::accountNotOnline()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QString, fault);
+    QFETCH(uint, reason);
+    QFETCH(QString, status);
+    QFETCH(int, banners);
+
+    if (!fault.isEmpty())
+        QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"), {QStringLiteral("Connect"), fault, QString(), 0u, -1}));
+    Tp::AccountPtr account = createAccount(QLatin1String(ZephraTest::DemoName),
+                                           QLatin1String(ZephraTest::DemoPassword), enabled, false);
+    QVERIFY(account);
+    if (!fault.isEmpty())
+        QVERIFY(waitForStatus(account, Tp::ConnectionStatusDisconnected, Tp::ConnectionStatusReason(reason), true));
+
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    store.setAccountPath(accountId(account));
+    store.start();
+    QVERIFY(watcher.waitFor(QStringLiteral("initFailed")));
+    QCOMPARE(store.connectionStatus(), status);
+    settle();
+    QCOMPARE(watcher.count(QStringLiteral("initFailed")), 1);
+    QCOMPARE(watcher.count(QStringLiteral("initComplete")), 0);
+    QCOMPARE(offlineBanners(), banners);
+}
+
+void TestStoreReadiness::offlineAndOnlineAgain()
+{
+    Tp::AccountPtr account = createAccount(QLatin1String(ZephraTest::DemoName), QLatin1String(ZephraTest::DemoPassword));
+    QVERIFY(account);
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    QVERIFY(startStore(&store, &watcher, account));
+    QCOMPARE(store.connectionStatus(), QStringLiteral("Online"));
+    QCOMPARE(watcher.count(QStringLiteral("connectionStateChanged")), 0);
+    QCOMPARE(offlineBanners(), 0);
+    watcher.events.clear();
+
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                                  {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}));
+    QVERIFY(watcher.waitFor(QStringLiteral("connectionStateChanged")));
+    QCOMPARE(watcher.events.first().name, QStringLiteral("connectionStateChanged"));
+    QCOMPARE(watcher.events.first().status, QStringLiteral("Offline"));
+    QCOMPARE(offlineBanners(), 1);
+
+    // Back online, by Mission Control's own retry or by asking for it.
+    if (!account->isOnline())
+        account->reconnect();
+    QVERIFY(watcher.waitFor(QStringLiteral("initComplete")));
+    QStringList sequence;
+    for (const StoreWatcher::Event &e : watcher.events)
+        sequence << e.name + QLatin1Char(':') + e.status;
+    QCOMPARE(sequence, (QStringList{QStringLiteral("connectionStateChanged:Offline"),
+                                    QStringLiteral("connectionStateChanged:Online"),
+                                    QStringLiteral("initComplete:Online")}));
+    QCOMPARE(store.connectionStatus(), QStringLiteral("Online"));
+    QVERIFY(loadAccountData(&store, &watcher));
+}
+
+QTEST_GUILESS_MAIN(TestStoreReadiness)
+#include "tst_storereadiness.moc"
