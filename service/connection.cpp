@@ -274,7 +274,16 @@ bool QuiboConnection::updateUser(const std::function<void(UserRecord &)> &change
 
 bool QuiboConnection::applyFault(const QString &member, Tp::DBusError *error)
 {
-    return Faults::instance().apply(member, error);
+    // A delay runs the event loop: the connection may end meanwhile and must
+    // outlive the call that is being delayed, until its reply has gone.
+    Tp::SharedPtr<QuiboConnection> keep(this);
+    bool ok = Faults::instance().apply(member, error);
+    QTimer::singleShot(0, [keep] {});
+    if (ok && d->finished) {
+        error->set(TP_QT_ERROR_DISCONNECTED, QStringLiteral("the connection has ended"));
+        ok = false;
+    }
+    return ok;
 }
 
 void QuiboConnection::end(const QString &errorName, uint reason, const QVariantMap &details)

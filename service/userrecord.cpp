@@ -47,11 +47,17 @@ Tp::CurrencyAmount UserRecord::balance() const
 
 int UserRecord::rosterIndex(const QString &id) const
 {
-    for (int i = 0; i < roster.size(); ++i) {
-        if (roster.at(i).id == id)
-            return i;
+    const QString last = roster.isEmpty() ? QString() : roster.constLast().id;
+    if (rosterLookupSize != roster.size() || rosterLookupLast != last) {
+        rosterLookup.clear();
+        rosterLookup.reserve(roster.size());
+        for (int i = roster.size() - 1; i >= 0; --i)
+            rosterLookup.insert(roster.at(i).id, i); // the first of equal ids wins
+        rosterLookupSize = roster.size();
+        rosterLookupLast = last;
     }
-    return -1;
+    const int index = rosterLookup.value(id, -1);
+    return index >= 0 && roster.at(index).id == id ? index : -1;
 }
 
 QJsonObject UserRecord::toJson() const

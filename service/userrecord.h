@@ -4,6 +4,7 @@
 #include <TelepathyQt/Types>
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -39,6 +40,15 @@ struct UserRecord {
     int rosterIndex(const QString &id) const;
 
     QJsonObject toJson() const;
+
+private:
+    // Index of the roster by id, rebuilt when the roster's size or last entry
+    // changed (entries are only appended, removed or flagged in place).
+    mutable QHash<QString, int> rosterLookup;
+    mutable int rosterLookupSize = -1;
+    mutable QString rosterLookupLast;
+
+public:
     // baseDir resolves "avatarFile" entries of seed files.
     static bool fromJson(const QJsonObject &json, const QString &baseDir, UserRecord *record,
                          QString *problem);
