@@ -294,5 +294,10 @@
         <extracomment>Action that leaves the profile without saving.</extracomment>
         <translation>Cancel</translation>
     </message>
+    <message id="qtn_quib_username_too_long">
+        <source>This Quibo name is too long. Choose a shorter one.</source>
+        <extracomment>Registration error: the service refused the name for its length.</extracomment>
+        <translation>This Quibo name is too long. Choose a shorter one.</translation>
+    </message>
 </context>
 </TS>

@@ -511,8 +511,19 @@ void TestApplicationWindow::viewportScrollsByDragAndKeepsFocusInSight()
 
     UI_VERIFY(*ui, drag(buttons.first(), QPoint(0, -150)));
     QVERIFY(viewport->position().y() > 100);
-    // A drag is not a tap.
+    // A drag is not a tap, and after it taps reach the page again.
     QCOMPARE(clicked.count(), 0);
+    MButton *visible = nullptr;
+    for (MButton *b : qAsConst(buttons)) {
+        if (viewport->sceneBoundingRect().contains(b->sceneBoundingRect())) {
+            visible = b;
+            break;
+        }
+    }
+    QVERIFY(visible);
+    QSignalSpy tapped(visible, &MButton::clicked);
+    UI_VERIFY(*ui, click(visible));
+    QCOMPARE(tapped.count(), 1);
 
     edit->setFocus();
     QVERIFY(edit->hasFocus());

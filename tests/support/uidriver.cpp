@@ -316,6 +316,9 @@ bool UiDriver::screenshot(const QString &path)
 {
     if (!m_view)
         return fail(QStringLiteral("no view"));
+    // Layouts settle in posted events; the picture should show the settled page.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const QImage image = m_view->grab().toImage();
     if (image.isNull())
         return fail(QStringLiteral("the view gave no picture"));

@@ -254,8 +254,12 @@ void MPannableViewport::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 
 void MPannableViewport::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
+    // A pan that began on a child grabbed the mouse; taps must reach children again.
+    const bool grabbed = scene() && scene()->mouseGrabberItem() == this;
     d->pressed = false;
     d->panning = false;
+    if (grabbed)
+        ungrabMouse();
     event->accept();
 }
 

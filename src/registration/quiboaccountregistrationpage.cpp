@@ -1,0 +1,468 @@
+#include "quiboaccountregistrationpage.h"
+
+#include "progressindicatorpage.h"
+#include "quiboaccountsetupcontext.h"
+#include "quiboaccountwidget.h"
+#include "quiboheaderitem.h"
+
+#include "infobanner.h"
+
+#include "maction.h"
+#include "mbutton.h"
+#include "mimagewidget.h"
+#include "minputmethodstate.h"
+#include "mlabel.h"
+#include "mlayout.h"
+#include "mlocale.h"
+#include "mpannableviewport.h"
+#include "mseparator.h"
+#include "mtextedit.h"
+
+#include <QDebug>
+#include <QMap>
+
+namespace {
+const int quiboNameMaxLength = 32;
+const int passwordMinLength = 6;
+
+const QString keysTarget = QStringLiteral("/keys");
+const QString actionKeyItem = QStringLiteral("actionKey");
+
+void showWarningBanner(const QString &text)
+{
+    AccountsUI::showInfoBanner(text, MInfoBanner::BannerType(0), 3000, QStringLiteral("warning_snd"));
+}
+
+bool isOneOf(const QString &name, std::initializer_list<const char *> names)
+{
+    for (const char *n : names) {
+        if (name == QLatin1String(n))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+struct QuiboAccountRegistrationPage::Private {
+    MTextEdit *fullNameEdit = nullptr;
+    MTextEdit *quiboNameEdit = nullptr;
+    MTextEdit *passwordEdit = nullptr;
+    MTextEdit *verifyPasswordEdit = nullptr;
+    MTextEdit *emailEdit = nullptr;
+    MButton *registerButton = nullptr;
+    MButton *cancelButton = nullptr;
+    ProgressIndicatorPage *progressPage = nullptr;
+    QuiboAccountWidget *widget = nullptr;
+    MTextEdit *currentTextEdit = nullptr;
+    int toolbarId = 0;
+    MTextEdit *nextTextEdit = nullptr;
+    QString fullName;
+    QString quiboName;
+    QString password;
+    QString email;
+    QMap<QString, QString> errorTexts;
+    // The retype field was just emptied for a mismatch and said so.
+    bool mismatchReported = false;
+
+    QList<MTextEdit *> edits() const
+    {
+        return {fullNameEdit, quiboNameEdit, passwordEdit, verifyPasswordEdit, emailEdit};
+    }
+};
+
+QuiboAccountRegistrationPage::QuiboAccountRegistrationPage(QuiboAccountWidget *widget, QGraphicsItem *parent)
+    : MApplicationPage(parent)
+    , d(new Private)
+{
+    // Translated now: the language in force when the page is built.
+    const QPair<const char *, const char *> texts[] = {
+        {"QuiboNameInUse", "qtn_quib_name_unavailable"},
+        {"username_too_short", "qtn_comm_id_too_short"},
+        {"username_with_invalid_char", "qtn_comm_invalid_chars"},
+        {"username_with_invalid_prefix", "qtn_quib_username_with_invalid_prefix"},
+        {"password_too_short", "qtn_comm_cred_too_short"},
+        {"password_too_long", "qtn_comm_cred_too_long"},
+        {"password_with_invalid_char", "qtn_comm_invalid_chars"},
+        {"password_same_as_username", "qtn_comm_cred_not_same"},
+        {"password_with_invalid_format", "qtn_comm_invalid_chars"},
+        {"password_blacklisted", "qtn_comm_cred_too_simple"},
+        {"password_too_simple", "qtn_comm_cred_too_simple"},
+        {"invalid_email_address", "qtn_comm_invalid_chars"},
+        // The field refuses a 33rd character, but another service's rule may differ.
+        {"username_too_long", "qtn_quib_username_too_long"},
+    };
+    for (const auto &entry : texts)
+        d->errorTexts.insert(QLatin1String(entry.first), qtTrId(entry.second));
+
+    d->widget = widget;
+    setComponentsDisplayMode(MApplicationPage::NavigationBar, MApplicationPageModel::Hide);
+    setStyleName(QStringLiteral("QuiboInvertedPage"));
+    pannableViewport()->positionIndicator()->setStyleName(QStringLiteral("CommonPositionIndicatorInverted"));
+}
+
+QuiboAccountRegistrationPage::~QuiboAccountRegistrationPage()
+{
+    // The fields go after this record, with the base classes; their focus
+    // changes on the way out must not reach it.
+    for (MTextEdit *edit : d->edits()) {
+        if (edit)
+            disconnect(edit, nullptr, this, nullptr);
+    }
+    if (d->toolbarId > 0)
+        MInputMethodState::instance()->unregisterAttributeExtension(d->toolbarId);
+    delete d;
+}
+
+QString QuiboAccountRegistrationPage::fullName() const { return d->fullName; }
+QString QuiboAccountRegistrationPage::quiboName() const { return d->quiboName; }
+QString QuiboAccountRegistrationPage::password() const { return d->password; }
+QString QuiboAccountRegistrationPage::email() const { return d->email; }
+
+void QuiboAccountRegistrationPage::createContent()
+{
+    setLayoutDirection(MLocale::directionForText(qtTrId("qtn_quib_fullname")));
+
+    QGraphicsWidget *central = centralWidget();
+    auto *layout = new MLayout(central);
+    auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
+
+    const Qt::Alignment labelAlignment = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+
+    // Our own action key attributes: the default tool bar is shared with
+    // every other page.
+    d->toolbarId = MInputMethodState::instance()->registerAttributeExtension(QString());
+
+    auto *header = new QuiboHeaderItem(nullptr);
+    header->setTitle(qtTrId("qtn_quib_new_quibo_account"));
+    header->setTitleStyleName(QStringLiteral("QuiboRegistrationPageHeaderInverted"));
+    header->imageWidget()->setImage(QStringLiteral("icon-m-service-quibo"));
+    header->imageWidget()->setStyleName(QStringLiteral("CommonMainIcon"));
+    policy->addItem(header);
+
+    auto *divider = new MSeparator(nullptr, Qt::Horizontal);
+    divider->setStyleName(QStringLiteral("CommonGroupHeaderDividerInverted"));
+    policy->addItem(divider);
+
+    const auto addLabel = [&](const char *id) {
+        auto *label = new MLabel(qtTrId(id));
+        label->setStyleName(QStringLiteral("CommonFieldLabelInverted"));
+        label->setAlignment(labelAlignment);
+        policy->addItem(label);
+    };
+    const auto addEdit = [&]() {
+        auto *edit = new MTextEdit(MTextEditModel::SingleLine, QString());
+        edit->setStyleName(QStringLiteral("CommonSingleInputFieldLabeledInverted"));
+        edit->attachToolbar(d->toolbarId);
+        policy->addItem(edit);
+        return edit;
+    };
+
+    addLabel("qtn_quib_fullname");
+    d->fullNameEdit = addEdit();
+    d->fullNameEdit->setInputMethodPredictionEnabled(false);
+    d->fullNameEdit->setInputMethodAutoCapitalizationEnabled(false);
+
+    addLabel("qtn_quib_username");
+    d->quiboNameEdit = addEdit();
+    d->quiboNameEdit->setMaxLength(quiboNameMaxLength);
+    d->quiboNameEdit->setInputMethodPredictionEnabled(false);
+    d->quiboNameEdit->setInputMethodAutoCapitalizationEnabled(false);
+
+    addLabel("qtn_acc_login_password");
+    d->passwordEdit = addEdit();
+    d->passwordEdit->setPrompt(qtTrId("qtn_quib_password_hint").arg(passwordMinLength));
+    d->passwordEdit->setEchoMode(MTextEditModel::Password);
+
+    addLabel("qtn_quib_retype_password");
+    d->verifyPasswordEdit = addEdit();
+    d->verifyPasswordEdit->setEchoMode(MTextEditModel::Password);
+
+    addLabel("qtn_quib_email");
+    d->emailEdit = addEdit();
+    d->emailEdit->setContentType(M::EmailContentType);
+
+    auto *bottom = new MSeparator(nullptr, Qt::Horizontal);
+    bottom->setStyleName(QStringLiteral("RegistrationPageBottomSpacer"));
+    policy->addItem(bottom);
+
+    const auto addToolBarButton = [&](const char *id) {
+        auto *button = new MButton(qtTrId(id));
+        button->setStyleName(QStringLiteral("CommonSingleButtonInverted"));
+        auto *action = new MWidgetAction(central);
+        action->setLocation(MAction::ToolBarLocation);
+        action->setWidget(button);
+        addAction(action);
+        return button;
+    };
+    d->registerButton = addToolBarButton("qtn_quib_register_button");
+    connect(d->registerButton, &MButton::clicked, this, &QuiboAccountRegistrationPage::registerButtonClicked);
+    d->cancelButton = addToolBarButton("qtn_comm_cancel");
+    connect(d->cancelButton, &MButton::clicked, this, &QuiboAccountRegistrationPage::cancelButtonClicked);
+
+    using Page = QuiboAccountRegistrationPage;
+    const struct {
+        MTextEdit *edit;
+        void (Page::*lost)();
+        void (Page::*gained)(Qt::FocusReason);
+    } wiring[] = {
+        {d->fullNameEdit, &Page::fullNameChanged, &Page::fullNameTextEditGainedFocus},
+        {d->quiboNameEdit, &Page::quiboNameChanged, &Page::quiboNameTextEditGainedFocus},
+        {d->passwordEdit, &Page::passwordChanged, &Page::passwordTextEditGainedFocus},
+        {d->verifyPasswordEdit, &Page::verifyPasswordChanged, &Page::verifyPasswordTextEditGainedFocus},
+        {d->emailEdit, &Page::emailChanged, &Page::emailTextEditGainedFocus},
+    };
+    for (const auto &w : wiring) {
+        connect(w.edit, &MTextEdit::lostFocus, this, w.lost);
+        connect(w.edit, &MTextEdit::gainedFocus, this, w.gained);
+    }
+
+    if (QuiboAccountSetupContext *context = d->widget ? d->widget->setupContext() : nullptr) {
+        connect(context, &AccountsUI::AbstractSetupContext::validating, this, &Page::showProgressIndicatorPage);
+        connect(context, &QuiboAccountSetupContext::authenticationFailed, this, &Page::signInFailed);
+        connect(context, &QuiboAccountSetupContext::credentialStored, this, &Page::onCredentialsStored);
+        connect(context, &QuiboAccountSetupContext::sessionError, this, &Page::onNetworkSessionError);
+    }
+}
+
+// Entries are taken when their field loses the focus.
+
+void QuiboAccountRegistrationPage::fullNameChanged()
+{
+    d->fullName = d->fullNameEdit->text();
+}
+
+void QuiboAccountRegistrationPage::quiboNameChanged()
+{
+    d->quiboName = d->quiboNameEdit->text();
+}
+
+void QuiboAccountRegistrationPage::passwordChanged()
+{
+    d->password = d->passwordEdit->text();
+}
+
+void QuiboAccountRegistrationPage::verifyPasswordChanged()
+{
+    // A field left empty has nothing to compare yet; the checks ask for it.
+    const QString retyped = d->verifyPasswordEdit->text();
+    if (!retyped.isEmpty() && retyped != d->password) {
+        d->verifyPasswordEdit->clear();
+        showWarningBanner(qtTrId("qtn_quib_passwords_no_match"));
+        d->mismatchReported = true;
+    }
+}
+
+void QuiboAccountRegistrationPage::emailChanged()
+{
+    d->email = d->emailEdit->text();
+}
+
+// The keyboard's action key.
+
+void QuiboAccountRegistrationPage::textEditGainedFocus(MTextEdit *textEdit)
+{
+    if (!textEdit)
+        return;
+    d->currentTextEdit = textEdit;
+    d->mismatchReported = false;
+
+    // A field focused again must not answer Return with both actions.
+    disconnect(textEdit, &MTextEdit::returnPressed, this, &QuiboAccountRegistrationPage::setNextTextEditToFocus);
+    disconnect(textEdit, &MTextEdit::returnPressed, this,
+               &QuiboAccountRegistrationPage::closeVKBAndStartRegistration);
+
+    const QList<MTextEdit *> edits = d->edits();
+    int empty = 0;
+    for (MTextEdit *edit : edits) {
+        if (edit->text().isEmpty())
+            ++empty;
+    }
+
+    MInputMethodState *state = MInputMethodState::instance();
+    if (textEdit != d->emailEdit && empty >= 2) {
+        state->setExtendedAttribute(d->toolbarId, keysTarget, actionKeyItem, QStringLiteral("label"),
+                                    QVariant(qtTrId("qtn_comm_next")));
+        const int index = edits.indexOf(textEdit);
+        d->nextTextEdit = index >= 0 && index + 1 < edits.size() ? edits.at(index + 1) : nullptr;
+        connect(textEdit, &MTextEdit::returnPressed, this, &QuiboAccountRegistrationPage::setNextTextEditToFocus);
+    } else {
+        state->setExtendedAttribute(d->toolbarId, keysTarget, actionKeyItem, QStringLiteral("label"),
+                                    QVariant(qtTrId("qtn_comm_ok")));
+        connect(textEdit, &MTextEdit::returnPressed, this,
+                &QuiboAccountRegistrationPage::closeVKBAndStartRegistration);
+    }
+}
+
+void QuiboAccountRegistrationPage::fullNameTextEditGainedFocus(Qt::FocusReason)
+{
+    textEditGainedFocus(d->fullNameEdit);
+}
+
+void QuiboAccountRegistrationPage::quiboNameTextEditGainedFocus(Qt::FocusReason)
+{
+    textEditGainedFocus(d->quiboNameEdit);
+}
+
+void QuiboAccountRegistrationPage::passwordTextEditGainedFocus(Qt::FocusReason)
+{
+    textEditGainedFocus(d->passwordEdit);
+}
+
+void QuiboAccountRegistrationPage::verifyPasswordTextEditGainedFocus(Qt::FocusReason)
+{
+    textEditGainedFocus(d->verifyPasswordEdit);
+}
+
+void QuiboAccountRegistrationPage::emailTextEditGainedFocus(Qt::FocusReason)
+{
+    textEditGainedFocus(d->emailEdit);
+}
+
+void QuiboAccountRegistrationPage::setNextTextEditToFocus()
+{
+    if (d->currentTextEdit)
+        disconnect(d->currentTextEdit, &MTextEdit::returnPressed, this,
+                   &QuiboAccountRegistrationPage::setNextTextEditToFocus);
+    if (d->nextTextEdit)
+        d->nextTextEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void QuiboAccountRegistrationPage::closeVKBAndStartRegistration()
+{
+    if (d->currentTextEdit) {
+        disconnect(d->currentTextEdit, &MTextEdit::returnPressed, this,
+                   &QuiboAccountRegistrationPage::closeVKBAndStartRegistration);
+        // Its focus loss stores the text the checks read.
+        d->currentTextEdit->clearFocus();
+    }
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+    registerButtonClicked();
+}
+
+// Local checks, first match wins.
+
+void QuiboAccountRegistrationPage::registerButtonClicked()
+{
+    if (!d->quiboNameEdit)
+        return;
+    if (d->quiboName.isEmpty()) {
+        const bool allEmpty = d->password.isEmpty() && d->email.isEmpty();
+        showWarningBanner(qtTrId(allEmpty ? "qtn_comm_empty_fields" : "qtn_quib_fill_in_quibo_name"));
+        d->quiboNameEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (d->password.isEmpty()) {
+        showWarningBanner(qtTrId("qtn_comm_empty_fields"));
+        d->passwordEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A password changed after it was retyped is not confirmed either.
+    const QString retyped = d->verifyPasswordEdit->text();
+    if (retyped.isEmpty() || retyped != d->password) {
+        d->verifyPasswordEdit->clear();
+        // Leaving the field for this click may have said it already.
+        if (!d->mismatchReported)
+            showWarningBanner(qtTrId("qtn_quib_passwords_no_match"));
+        d->verifyPasswordEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (d->email.isEmpty()) {
+        showWarningBanner(qtTrId("qtn_quib_fill_in_email"));
+        d->emailEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Q_EMIT registerCredentialsVerified();
+}
+
+void QuiboAccountRegistrationPage::cancelButtonClicked()
+{
+    for (MTextEdit *edit : d->edits()) {
+        if (edit)
+            edit->clear();
+    }
+    d->fullName = QString();
+    d->quiboName = QString();
+    d->password = QString();
+    d->email = QString();
+    dismiss();
+}
+
+// Progress of a registration.
+
+void QuiboAccountRegistrationPage::showProgressIndicatorPage()
+{
+    if (!d->widget || !d->widget->registrationFlag())
+        return;
+    if (!d->progressPage) {
+        d->progressPage = new ProgressIndicatorPage(centralWidget());
+        connect(d->progressPage, &ProgressIndicatorPage::stopClicked, this,
+                &QuiboAccountRegistrationPage::stopButtonClicked);
+    }
+    d->progressPage->appear(centralWidget()->scene(), MSceneWindow::KeepWhenDone);
+    d->progressPage->startSpinner();
+}
+
+void QuiboAccountRegistrationPage::removeProgressIndicator()
+{
+    if (d->progressPage)
+        d->progressPage->disappear();
+}
+
+void QuiboAccountRegistrationPage::onCredentialsStored()
+{
+    if (d->widget && d->widget->registrationFlag())
+        removeProgressIndicator();
+}
+
+void QuiboAccountRegistrationPage::onNetworkSessionError()
+{
+    if (d->widget && d->widget->registrationFlag())
+        removeProgressIndicator();
+}
+
+void QuiboAccountRegistrationPage::stopButtonClicked()
+{
+    removeProgressIndicator();
+    QuiboAccountSetupContext *context = d->widget ? d->widget->setupContext() : nullptr;
+    if (!context) {
+        qWarning() << "0 controller in registration page";
+        return;
+    }
+    context->cancelValidation();
+}
+
+void QuiboAccountRegistrationPage::signInFailed(QString message)
+{
+    // While the flag is clear the sign-in view handles the failure.
+    if (!d->widget || !d->widget->registrationFlag())
+        return;
+    removeProgressIndicator();
+    showRegistrationError(message);
+}
+
+void QuiboAccountRegistrationPage::showRegistrationError(const QString &name)
+{
+    if (!d->quiboNameEdit)
+        return;
+    MTextEdit *focus = nullptr;
+    if (isOneOf(name, {"username_too_short", "username_too_long", "username_with_invalid_char",
+                       "username_with_invalid_prefix", "QuiboNameInUse"})) {
+        d->quiboNameEdit->clear();
+        focus = d->quiboNameEdit;
+    } else if (isOneOf(name, {"password_too_short", "password_too_long", "password_too_simple",
+                              "password_same_as_username", "password_with_invalid_format",
+                              "password_with_invalid_char", "password_blacklisted"})) {
+        d->passwordEdit->clear();
+        d->verifyPasswordEdit->clear();
+        focus = d->passwordEdit;
+    } else if (name == QLatin1String("invalid_email_address")) {
+        d->emailEdit->clear();
+        focus = d->emailEdit;
+    }
+    if (!focus) {
+        showWarningBanner(qtTrId("qtn_acc_conn_to_service_fail").arg(qtTrId("qtn_quib_quibo")));
+        return;
+    }
+    showWarningBanner(d->errorTexts.value(name));
+    focus->setFocus(Qt::OtherFocusReason);
+}
