@@ -46,20 +46,12 @@ QByteArray image(int width, int height, const char *format)
 
 Tp::ContactInfoField field(const QString &name, const QStringList &parameters, const QStringList &values)
 {
-    Tp::ContactInfoField f;
-    f.fieldName = name;
-    f.parameters = parameters;
-    f.fieldValue = values;
-    return f;
+    return ZephraTest::infoField(name, parameters, values);
 }
 
 QString fieldText(const Tp::ContactInfoFieldList &fields)
 {
-    QStringList parts;
-    for (const Tp::ContactInfoField &f : fields)
-        parts << f.fieldName + QLatin1Char('[') + f.parameters.join(QLatin1Char(',')) + QStringLiteral("]=")
-                     + f.fieldValue.join(QLatin1Char('|'));
-    return parts.join(QLatin1Char(' '));
+    return ZephraTest::infoFieldsText(fields);
 }
 
 QVariant readProperty(const Tp::ConnectionPtr &connection, const QString &interface, const QString &name,

@@ -172,4 +172,22 @@ bool Client::disconnect(const Tp::ConnectionPtr &connection)
     return invalidated.wait(20000) || !connection->isValid();
 }
 
+Tp::ContactInfoField infoField(const QString &name, const QStringList &parameters, const QStringList &values)
+{
+    Tp::ContactInfoField f;
+    f.fieldName = name;
+    f.parameters = parameters;
+    f.fieldValue = values;
+    return f;
+}
+
+QString infoFieldsText(const Tp::ContactInfoFieldList &fields)
+{
+    QStringList parts;
+    for (const Tp::ContactInfoField &f : fields)
+        parts << f.fieldName + QLatin1Char('[') + f.parameters.join(QLatin1Char(',')) + QStringLiteral("]=")
+                     + f.fieldValue.join(QLatin1Char('|'));
+    return parts.join(QLatin1Char(' '));
+}
+
 } // namespace ZephraTest

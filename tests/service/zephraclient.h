@@ -71,6 +71,10 @@ private:
     Tp::ConnectionManagerPtr mManager;
 };
 
+// A contact information field, and a readable text of a field list for comparisons.
+Tp::ContactInfoField infoField(const QString &name, const QStringList &parameters, const QStringList &values);
+QString infoFieldsText(const Tp::ContactInfoFieldList &fields);
+
 } // namespace ZephraTest
 
 #endif

@@ -1,5 +1,6 @@
 // The store's conversions: contact information to the profile map and back,
 // and the balance text.
+#include "zephraclient.h"
 #include "settingsformat.h"
 
 #include "mlocale.h"
@@ -13,20 +14,12 @@ namespace {
 
 Tp::ContactInfoField field(const QString &name, const QStringList &parameters, const QStringList &values)
 {
-    Tp::ContactInfoField f;
-    f.fieldName = name;
-    f.parameters = parameters;
-    f.fieldValue = values;
-    return f;
+    return ZephraTest::infoField(name, parameters, values);
 }
 
 QString text(const Tp::ContactInfoFieldList &fields)
 {
-    QStringList parts;
-    for (const Tp::ContactInfoField &f : fields)
-        parts << f.fieldName + QLatin1Char('[') + f.parameters.join(QLatin1Char(',')) + QStringLiteral("]=")
-                     + f.fieldValue.join(QLatin1Char('|'));
-    return parts.join(QLatin1Char(' '));
+    return ZephraTest::infoFieldsText(fields);
 }
 
 const QStringList Address{QString(), QString(), QStringLiteral("Esplanadi 1"), QStringLiteral("Helsinki"),
