@@ -28,6 +28,7 @@
 
 #include <QGraphicsLinearLayout>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -65,6 +66,18 @@ private:
 
 // A new account's context with its sign-in widget shown on a page. The page
 // (and with it the widget) goes before the context, as in the framework.
+// The enabled accounts as an outside client reads them from the database.
+QList<uint> enabledIdsOnDisk()
+{
+    QProcess agTool;
+    agTool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-enabled")});
+    agTool.waitForFinished(15000);
+    QList<uint> ids;
+    for (const QByteArray &line : agTool.readAllStandardOutput().split('\n'))
+        ids << line.simplified().split(' ').value(0).toUInt();
+    return ids;
+}
+
 struct NewAccount {
     std::unique_ptr<QuiboAccountSetupContext> context;
     QuiboAccountWidget *widget = nullptr;
@@ -410,6 +423,7 @@ void TestSetupContext::oneActiveYesDisablesThenValidates()
     QVERIFY(other);
     NewAccount n = newAccount(QStringLiteral("noah"));
     QSignalSpy validating(n.context.get(), &AccountsUI::AbstractSetupContext::validating);
+    QVERIFY(enabledIdsOnDisk().contains(other->id()));
 
     n.context->checkAndValidate();
     // The box does not block; nothing starts until it is answered.
@@ -425,10 +439,7 @@ void TestSetupContext::oneActiveYesDisablesThenValidates()
     other->selectService(Accounts::Service());
     QCOMPARE(other->enabled(), false);
     // What was saved, as another reader of the database sees it.
-    Accounts::Manager reader;
-    std::unique_ptr<Accounts::Account> fresh(reader.account(other->id()));
-    QVERIFY(fresh);
-    QCOMPARE(fresh->enabled(), false);
+    QVERIFY(!enabledIdsOnDisk().contains(other->id()));
     QTRY_VERIFY(guard.isNull()); // deleted once it has disappeared
 }
 

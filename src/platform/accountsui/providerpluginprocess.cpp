@@ -14,6 +14,7 @@
 #include <Accounts/Error>
 #include <Accounts/Manager>
 #include <Accounts/Provider>
+#include <Accounts/Service>
 
 #include <QApplication>
 #include <QDebug>
@@ -184,6 +185,17 @@ void ProviderPluginProcess::onStored()
     if (d->saving || !d->account)
         return;
     d->saving = true;
+    if (d->type == CreateNew) {
+        // An account the user has just added is in use, with all its services.
+        d->account->selectService(Accounts::Service());
+        d->account->setEnabled(true);
+        const Accounts::ServiceList services = d->account->services();
+        for (const Accounts::Service &service : services) {
+            d->account->selectService(service);
+            d->account->setEnabled(true);
+        }
+        d->account->selectService(Accounts::Service());
+    }
     // sync() may report before it returns.
     connect(d->account, &Accounts::Account::synced, this, &ProviderPluginProcess::onSynced, Qt::UniqueConnection);
     connect(d->account, &Accounts::Account::error, this, &ProviderPluginProcess::onSyncError, Qt::UniqueConnection);
@@ -211,7 +223,7 @@ void ProviderPluginProcess::onSynced()
             // The account itself is stored; only its link to Telepathy is missing.
             d->linking = false;
             d->saving = false;
-            showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000,
+            showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000,
                            QStringLiteral("warning_snd"));
             QTimer::singleShot(3000, this, &ProviderPluginProcess::finishSaved);
         });

@@ -9,6 +9,7 @@
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingReady>
 #include <TelepathyQt/Presence>
+#include <TelepathyQt/Types>
 
 #include <QDebug>
 
@@ -66,6 +67,8 @@ QString TelepathyAccountLink::objectPath() const
 
 void TelepathyAccountLink::start()
 {
+    // The presence goes over the bus as a Telepathy type.
+    Tp::registerTypes();
     d->manager = Tp::AccountManager::create();
     connect(d->manager->becomeReady(), &Tp::PendingOperation::finished, this,
             &TelepathyAccountLink::onManagerReady);

@@ -1,0 +1,278 @@
+#include "storingfixture.h"
+
+#include "accountsfixture.h"
+#include "quiboaccountplugin.h"
+#include "quiboaccountsetupcontext.h"
+#include "quiboaccountvalidator.h"
+#include "quiboaccountwidget.h"
+#include "quiboaccountwidgetmodel.h"
+#include "zephraclient.h"
+
+#include "abstractsetupcontext.h"
+#include "mapplicationwindow.h"
+
+#include <Accounts/Account>
+#include <Accounts/Manager>
+
+#include <QGraphicsScene>
+#include <QTest>
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+
+namespace {
+LogCapture *activeCapture = nullptr;
+}
+
+Credentials Credentials::signIn(const QString &name, const QString &password)
+{
+    Credentials c;
+    c.name = name;
+    c.password = password;
+    return c;
+}
+
+Credentials Credentials::registering(const QString &name, const QString &password, const QString &fullName,
+                                     const QString &email)
+{
+    Credentials c;
+    c.registration = true;
+    c.name = name;
+    c.password = password;
+    c.fullName = fullName;
+    c.email = email;
+    return c;
+}
+
+void enterCredentials(QuiboAccountWidget *widget, const Credentials &c)
+{
+    QuiboAccountWidgetModel *model = widget->model();
+    widget->setRegistrationFlag(c.registration);
+    if (c.registration) {
+        model->setFullName(c.fullName);
+        model->setUserNameForRegister(c.name);
+        model->setPasswordForRegister(c.password);
+        model->setEmail(c.email);
+    } else {
+        model->setUserName(c.name);
+        model->setPassword(c.password);
+    }
+}
+
+Validation::Validation()
+    : account(AccountsFixture::manager()->createAccount(QStringLiteral("quibo")))
+    , context(new QuiboAccountSetupContext(account.get(), AccountsUI::CreateNew, nullptr))
+    , widget(static_cast<QuiboAccountWidget *>(context->widget(nullptr)))
+{
+    QuiboAccountSetupContext *c = context.get();
+    connect(c, &AccountsUI::AbstractSetupContext::validating, this, [this] { note(QStringLiteral("validating")); });
+    connect(c, &AccountsUI::AbstractSetupContext::validated, this, [this] { note(QStringLiteral("validated")); });
+    connect(c, &QuiboAccountSetupContext::authenticationFailed, this,
+            [this](const QString &name) { note(QStringLiteral("failed:") + name); });
+    connect(c, &AccountsUI::AbstractSetupContext::error, this, [this](AccountsUI::ErrorCode code, const QString &m) {
+        note(QStringLiteral("error%1:%2").arg(int(code)).arg(m));
+    });
+}
+
+// The widget goes first, the account last (members in reverse order).
+Validation::~Validation() = default;
+
+void Validation::start(const Credentials &credentials)
+{
+    enterCredentials(widget.get(), credentials);
+    context->checkAndValidate();
+}
+
+bool Validation::waitForOutcome(int timeout)
+{
+    return QTest::qWaitFor(
+        [this] {
+            return events.contains(QStringLiteral("validated")) || !events.filter(QStringLiteral("error0:")).isEmpty();
+        },
+        timeout);
+}
+
+QuiboAccountValidator *Validation::validator() const
+{
+    return context->findChild<QuiboAccountValidator *>();
+}
+
+void Validation::note(const QString &event)
+{
+    events << event;
+    Q_EMIT noted();
+}
+
+QStringList failure(const QString &errorName)
+{
+    return {QStringLiteral("validating"), QStringLiteral("failed:") + errorName, QStringLiteral("error0:") + errorName};
+}
+
+bool setConnectFault(const QString &errorName, uint delayMs, int count)
+{
+    return ZephraTest::controlOk(QStringLiteral("SetFault"),
+                                 {QStringLiteral("Connect"), errorName, QString(), delayMs, count});
+}
+
+FrameworkRun::FrameworkRun(int &argc, char **argv)
+    : account(AccountsFixture::manager()->createAccount(QStringLiteral("quibo")))
+    , plugin(new QuiboAccountPlugin(argc, argv))
+{
+}
+
+FrameworkRun::~FrameworkRun() = default;
+
+bool FrameworkRun::open()
+{
+    if (!plugin->open(account, AccountsUI::CreateNew))
+        return false;
+    context = qobject_cast<QuiboAccountSetupContext *>(plugin->setupContext());
+    if (!context)
+        return false;
+    connect(context, &AccountsUI::AbstractSetupContext::validating, this, [this] { events << "validating"; });
+    connect(context, &AccountsUI::AbstractSetupContext::validated, this, [this] { events << "validated"; });
+    connect(context, &AccountsUI::AbstractSetupContext::stored, this, [this] { events << "stored"; });
+    connect(context, &QuiboAccountSetupContext::credentialStored, this,
+            [this](bool ok) { events << QStringLiteral("credentialStored:%1").arg(ok); });
+    connect(context, &QuiboAccountSetupContext::authenticationFailed, this,
+            [this](const QString &name) { events << QStringLiteral("failed:") + name; });
+    connect(context, &AccountsUI::AbstractSetupContext::error, this,
+            [this](AccountsUI::ErrorCode code, const QString &message) {
+                events << QStringLiteral("error%1:%2").arg(int(code)).arg(message);
+            });
+    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { events << "saved"; });
+    return QTest::qWaitFor([this] { return (widget = findWidget()) != nullptr; }, 5000);
+}
+
+void FrameworkRun::signIn(const Credentials &credentials)
+{
+    enterCredentials(widget, credentials);
+    context->checkAndValidate();
+}
+
+bool FrameworkRun::waitUntilDone(int timeout)
+{
+    return QTest::qWaitFor(
+        [this] {
+            return events.contains(QStringLiteral("saved")) || !events.filter(QStringLiteral("error0:")).isEmpty();
+        },
+        timeout);
+}
+
+QuiboAccountWidget *FrameworkRun::findWidget() const
+{
+    MApplicationWindow *window = plugin->applicationWindow();
+    if (!window || !window->scene())
+        return nullptr;
+    const QList<QGraphicsItem *> items = window->scene()->items();
+    for (QGraphicsItem *item : items) {
+        if (auto *w = qobject_cast<QuiboAccountWidget *>(item->toGraphicsObject()))
+            return w;
+    }
+    return nullptr;
+}
+
+LogCapture::LogCapture()
+{
+    activeCapture = this;
+    m_previous = qInstallMessageHandler(&LogCapture::handler);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    activeCapture = nullptr;
+}
+
+void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogCapture *self = activeCapture;
+    if (!self)
+        return;
+    {
+        QMutexLocker lock(&self->m_mutex);
+        self->m_entries.append(Entry{type, message});
+    }
+    if (type != QtDebugMsg && type != QtInfoMsg && self->m_previous)
+        self->m_previous(type, context, message);
+}
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList all;
+    for (const Entry &e : m_entries)
+        all << e.text;
+    return all;
+}
+
+QStringList LogCapture::warnings() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList found;
+    for (const Entry &e : m_entries) {
+        if (e.type == QtWarningMsg || e.type == QtCriticalMsg || e.type == QtFatalMsg)
+            found << e.text;
+    }
+    return found;
+}
+
+QStringList LogCapture::containing(const QString &text) const
+{
+    return messages().filter(text);
+}
+
+void LogCapture::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_entries.clear();
+}
+
+ServiceTemplateOverride::ServiceTemplateOverride(const QByteArray &content, Kind kind)
+    : m_previous(qgetenv("AG_SERVICES"))
+{
+    if (!m_dir.isValid())
+        return;
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("quibo.service"));
+    switch (kind) {
+    case File: {
+        QFile f(path);
+        m_valid = f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+        break;
+    }
+    case Directory:
+        m_valid = QDir().mkpath(path);
+        break;
+    case Missing:
+        m_valid = true;
+        break;
+    }
+    qputenv("AG_SERVICES", QFile::encodeName(m_dir.path()));
+}
+
+ServiceTemplateOverride::~ServiceTemplateOverride()
+{
+    qputenv("AG_SERVICES", m_previous);
+}
+
+bool ServiceTemplateOverride::isValid() const
+{
+    return m_valid;
+}
+
+QByteArray serviceTemplateNaming(const QString &manager)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<service id=\"quibo\"><type>IM</type><name>Quibo</name><provider>quibo</provider>\n"
+           "  <template><setting name=\"manager\">"
+        + manager.toUtf8()
+        + "</setting><setting name=\"protocol\">quibo</setting></template>\n"
+          "</service>\n";
+}
+
+QStringList serviceConnections()
+{
+    const QDBusMessage reply = ZephraTest::control(QStringLiteral("Connections"));
+    return reply.arguments().value(0).toStringList();
+}

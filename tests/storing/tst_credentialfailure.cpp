@@ -1,0 +1,117 @@
+// A proved account whose credentials cannot be stored: signond cannot keep
+// them in this session. The user is told, the framework saves nothing.
+#include "accountsfixture.h"
+#include "storingfixture.h"
+#include "zephraclient.h"
+
+#include "quiboaccountplugin.h"
+#include "quiboaccountsetupcontext.h"
+
+#include "infobanner.h"
+#include "networksessionmanager.h"
+
+#include <Accounts/Account>
+#include <Accounts/Service>
+
+#include <TelepathyQt/Types>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ZephraTest;
+
+namespace {
+const QString SignOnService = QStringLiteral("com.google.code.AccountsSSO.SingleSignOn");
+}
+
+class TestCredentialFailure : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void signOnUnavailable();
+
+private:
+    int m_argc = 1;
+    char m_arg0[16] = "quiboplugin";
+    char *m_argv[2] = {m_arg0, nullptr};
+};
+
+void TestCredentialFailure::initTestCase()
+{
+    qputenv("M_NO_ANIMATIONS", "1");
+    Tp::registerTypes();
+    QVERIFY(AccountsFixture::setUp());
+    AccountsUI::NetworkSessionManager::setBehaviour(AccountsUI::NetworkSessionManager::Ready);
+    QVERIFY(resetService());
+
+    // signond starts on demand in this session, but with a storage place it
+    // cannot create: it leaves the bus without answering.
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    QVERIFY(!bus->isServiceRegistered(SignOnService).value());
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QMap<QString, QString> environment;
+    environment.insert(QStringLiteral("SSO_STORAGE_PATH"), QStringLiteral("/dev/null/signond"));
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(environment);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(update);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+}
+
+void TestCredentialFailure::signOnUnavailable()
+{
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    QVERIFY(run.waitUntilDone());
+
+    QCOMPARE(run.events.size(), 4);
+    QCOMPARE(run.events.mid(0, 3), QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
+                                                QStringLiteral("credentialStored:0")}));
+    QVERIFY(run.events.at(3).startsWith(QStringLiteral("error0:")));
+    const QString message = run.events.at(3).mid(7);
+    QVERIFY(!message.isEmpty());
+
+    const QStringList lines = log.containing(QStringLiteral("QuiboAccountSetupContext :: Storing credentials failed :: error code"));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral(" | error message: ")) && lines.first().contains(message),
+             qPrintable(lines.first()));
+    const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));
+    QCOMPARE(banners.first().type, 0);
+    QCOMPARE(banners.first().timeout, 3000u);
+    QCOMPARE(banners.first().feedback, QStringLiteral("warning_snd"));
+
+    // Nothing is stored or saved later.
+    const QStringList before = run.events;
+    QSignalSpy saved(run.plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved);
+    QVERIFY(!saved.wait(1500));
+    QCOMPARE(run.events, before);
+    QCOMPARE(run.account->id(), Accounts::AccountId(0));
+
+    // What store() wrote stays, to be saved; the credential ids are not there.
+    Accounts::Account *account = run.account;
+    QVERIFY(AccountsFixture::sync(account));
+    account->selectService(Accounts::Service());
+    QCOMPARE(account->displayName(), QLatin1String(DemoName));
+    QCOMPARE(account->valueAsString(QStringLiteral("username")), QLatin1String(DemoName));
+    QCOMPARE(account->value(QStringLiteral("CredentialsId")), QVariant());
+    account->selectService(account->services().first());
+    QCOMPARE(account->valueAsString(QStringLiteral("org.freedesktop.Telepathy.Account.Interface.Addressing.DRAFT.URISchemes")),
+             QStringLiteral("tel;"));
+    QCOMPARE(account->value(QStringLiteral("parameters/CredentialsId")), QVariant());
+
+    QVERIFY(log.containing(QLatin1String(DemoPassword)).isEmpty());
+}
+
+QTEST_MAIN(TestCredentialFailure)
+#include "tst_credentialfailure.moc"
