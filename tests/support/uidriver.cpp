@@ -63,6 +63,9 @@ bool UiDriver::waitForIdle(int timeout)
         return fail(QStringLiteral("no scene"));
     if (!QTest::qWaitFor([manager] { return !manager->isAnimating(); }, timeout))
         return fail(QStringLiteral("windows still moving after %1 ms").arg(timeout));
+    // Layouts settle in posted events: a tap or a picture should meet the settled page.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     return true;
 }
 
@@ -316,9 +319,7 @@ bool UiDriver::screenshot(const QString &path)
 {
     if (!m_view)
         return fail(QStringLiteral("no view"));
-    // Layouts settle in posted events; the picture should show the settled page.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    waitForIdle();
     const QImage image = m_view->grab().toImage();
     if (image.isNull())
         return fail(QStringLiteral("the view gave no picture"));

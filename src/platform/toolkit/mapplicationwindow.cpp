@@ -87,6 +87,10 @@ MApplicationWindow::~MApplicationWindow()
     // Borrowed widgets go home before the scene and its pages go.
     setCurrentPage(nullptr);
     disconnect(sceneManager(), nullptr, this, nullptr);
+    // Fields losing or taking the focus while the scene goes must not reach us.
+    disconnect(MInputMethodState::instance(), nullptr, this, nullptr);
+    if (d->inputPanelBar)
+        disconnect(d->inputPanelBar, nullptr, this, nullptr);
     delete d;
 }
 

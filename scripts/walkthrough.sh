@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the program and saves a picture of every sign-in and registration page
+# and state, driven headless against the local service, into a folder:
+#
+#   scripts/walkthrough.sh [DIRECTORY]     (default: screenshots/walkthrough)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$here/build}
+out=${1:-$here/screenshots/walkthrough}
+if [ -z "${QUIBO_SKIP_BUILD:-}" ]; then
+  "$here/scripts/install-deps.sh"
+  "$here/scripts/build.sh"
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+QT_QPA_PLATFORM=offscreen QUIBO_SERVICE_CONTROL=1 QUIBO_DATA_DIR="$build/share/quiboplugin" \
+  "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
+  "$build/tests/bin/quibo-walkthrough" "$out"

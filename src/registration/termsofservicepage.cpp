@@ -1,0 +1,150 @@
+#include "termsofservicepage.h"
+
+#include "quiboheaderitem.h"
+#include "quibowebaddresses.h"
+
+#include "maction.h"
+#include "mbutton.h"
+#include "mimagewidget.h"
+#include "mlabel.h"
+#include "mlayout.h"
+#include "mlocale.h"
+#include "mpannableviewport.h"
+#include "mseparator.h"
+
+#include <QDesktopServices>
+#include <memory>
+
+struct TermsOfServicePage::Private {
+    MButton *licenseAgreementButton = nullptr;
+    MButton *termsOfServiceButton = nullptr;
+    MButton *privacyStatementButton = nullptr;
+    MButton *acceptButton = nullptr;
+    MButton *declineButton = nullptr;
+    QString language;
+};
+
+namespace {
+MButton *pageButton(const QString &text)
+{
+    auto *button = new MButton(text);
+    button->setStyleName(QStringLiteral("CommonSingleButtonInverted"));
+    return button;
+}
+
+MLabel *wrappedLabel(const QString &text, const QString &styleName)
+{
+    auto *label = new MLabel(text);
+    label->setWordWrap(true);
+    label->setWrapMode(QTextOption::WordWrap);
+    label->setStyleName(styleName);
+    return label;
+}
+} // namespace
+
+TermsOfServicePage::TermsOfServicePage(QGraphicsItem *parent)
+    : MApplicationPage(parent)
+    , d(new Private)
+{
+    const std::unique_ptr<MLocale> locale(MLocale::createSystemMLocale());
+    d->language = locale->language();
+    if (d->language.isEmpty())
+        d->language = QStringLiteral("en");
+
+    setComponentsDisplayMode(NavigationBar, MApplicationPageModel::Hide);
+    setStyleName(QStringLiteral("QuiboInvertedPage"));
+    pannableViewport()->positionIndicator()->setStyleName(QStringLiteral("CommonPositionIndicatorInverted"));
+}
+
+TermsOfServicePage::~TermsOfServicePage()
+{
+    delete d;
+}
+
+void TermsOfServicePage::createContent()
+{
+    QGraphicsWidget *central = centralWidget();
+    auto *layout = new MLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
+
+    auto *header = new QuiboHeaderItem;
+    header->setTitle(qtTrId("qtn_quib_quibo"));
+    header->setTitleStyleName(QStringLiteral("CommonHeaderInverted"));
+    header->imageWidget()->setImage(QStringLiteral("icon-m-service-quibo"));
+    header->imageWidget()->setStyleName(QStringLiteral("CommonMainIcon"));
+    policy->addItem(header);
+
+    policy->addItem(wrappedLabel(qtTrId("qtn_quib_no_emergency_calls"),
+                                 QStringLiteral("QuiboTermsConditionsTxtTopMargin")));
+    policy->addItem(wrappedLabel(qtTrId("qtn_quib_tos_statement"),
+                                 QStringLiteral("QuiboTermsConditionsTxtBottomMargin")));
+
+    auto *spacer = new MSeparator(nullptr, Qt::Horizontal);
+    spacer->setStyleName(QStringLiteral("CommonLargeSpacer"));
+    policy->addItem(spacer);
+
+    d->licenseAgreementButton = pageButton(qtTrId("qtn_quib_eula"));
+    connect(d->licenseAgreementButton, &MButton::clicked, this, &TermsOfServicePage::licenseAgreementButtonClicked);
+    policy->addItem(d->licenseAgreementButton, Qt::AlignCenter);
+    d->termsOfServiceButton = pageButton(qtTrId("qtn_quib_tos"));
+    connect(d->termsOfServiceButton, &MButton::clicked, this, &TermsOfServicePage::termsOfServiceButtonClicked);
+    policy->addItem(d->termsOfServiceButton, Qt::AlignCenter);
+    d->privacyStatementButton = pageButton(qtTrId("qtn_quib_privacy_statement"));
+    connect(d->privacyStatementButton, &MButton::clicked, this, &TermsOfServicePage::privacyStatementButtonClicked);
+    policy->addItem(d->privacyStatementButton, Qt::AlignCenter);
+
+    auto *bottom = new MSeparator(nullptr, Qt::Horizontal);
+    bottom->setStyleName(QStringLiteral("TermsAndConditionsPageBottomSpacer"));
+    policy->addItem(bottom);
+    // Room left over on a tall screen goes below the content, not between the texts.
+    policy->addStretch();
+
+    d->acceptButton = pageButton(qtTrId("qtn_quib_tos_accept"));
+    connect(d->acceptButton, &MButton::clicked, this, &TermsOfServicePage::acceptButtonClicked);
+    auto *accept = new MWidgetAction(central);
+    accept->setLocation(MAction::ToolBarLocation);
+    accept->setWidget(d->acceptButton);
+
+    d->declineButton = pageButton(qtTrId("qtn_quib_tos_decline"));
+    connect(d->declineButton, &MButton::clicked, this, &TermsOfServicePage::declineButtonClicked);
+    auto *decline = new MWidgetAction(central);
+    decline->setLocation(MAction::ToolBarLocation);
+    decline->setWidget(d->declineButton);
+
+    addAction(accept);
+    addAction(decline);
+}
+
+void TermsOfServicePage::openDocument(const QString &path)
+{
+    const QUrl url = QuiboWebAddresses::webSitePage(path.arg(d->language));
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}
+
+void TermsOfServicePage::licenseAgreementButtonClicked()
+{
+    openDocument(QStringLiteral("/intl/%1/legal/eula/"));
+}
+
+void TermsOfServicePage::termsOfServiceButtonClicked()
+{
+    openDocument(QStringLiteral("/intl/%1/legal/terms/voip/"));
+}
+
+void TermsOfServicePage::privacyStatementButtonClicked()
+{
+    openDocument(QStringLiteral("/intl/%1/legal/privacy/general/"));
+}
+
+void TermsOfServicePage::declineButtonClicked()
+{
+    dismiss();
+}
+
+void TermsOfServicePage::acceptButtonClicked()
+{
+    Q_EMIT acceptClicked();
+    dismiss();
+}

@@ -1,0 +1,276 @@
+// Walks through the sign-in and registration pages as a user would, against
+// the local service, and saves a picture of every page and state:
+//
+//   quibo-walkthrough [DIRECTORY]     (default: ./walkthrough)
+//
+// Run it inside the private session with the service's control object on
+// (scripts/walkthrough.sh does). Each picture is named after its state.
+#include "accountsfixture.h"
+#include "signinfixture.h"
+#include "uidriver.h"
+
+#include "progressindicatorpage.h"
+#include "quiboaccountregistrationpage.h"
+#include "quiboaccountwidget.h"
+#include "termsofservicepage.h"
+
+#include "infobanner.h"
+#include "networksessionmanager.h"
+
+#include "mapplicationwindow.h"
+#include "minfobanner.h"
+#include "minputmethodstate.h"
+#include "mlabel.h"
+#include "mscenemanager.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <TelepathyQt/Types>
+
+#include <QDBusMessage>
+#include <QDir>
+#include <QTest>
+
+#include <cstdio>
+
+using AccountsUI::NetworkSessionManager;
+
+namespace {
+
+int argCount = 1;
+char arg0[] = "quiboplugin";
+char *args[] = {arg0, nullptr};
+QString outDir;
+QStringList saved;
+int failures = 0;
+
+bool control(const QString &method, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Telepathy.ConnectionManager.zephra"), QStringLiteral("/org/quibo/zephra/Control"),
+        QStringLiteral("org.quibo.zephra.Control"), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "control %s: %s\n", qPrintable(method), qPrintable(reply.errorMessage()));
+        return false;
+    }
+    return true;
+}
+
+void resetService()
+{
+    control(QStringLiteral("ClearFaults"), {});
+    control(QStringLiteral("Reset"), {qEnvironmentVariable("QUIBO_SERVICE_SEED")});
+}
+
+// Fails the step with a message; the walk goes on with the next one.
+bool check(bool ok, const QString &what, UiDriver *ui = nullptr)
+{
+    if (!ok) {
+        ++failures;
+        std::fprintf(stderr, "walkthrough: %s failed%s%s\n", qPrintable(what), ui ? ": " : "",
+                     ui ? qPrintable(ui->lastError()) : "");
+    }
+    return ok;
+}
+
+void shot(SignInRun &run, const QString &name)
+{
+    run.ui->waitForIdle();
+    QTest::qWait(50); // let queued repaints land in the picture
+    const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
+    if (check(run.ui->screenshot(path), QStringLiteral("picture ") + name, run.ui.get()))
+        saved << path;
+}
+
+// The orientation is the process's: turn back before the window goes.
+struct Landscape {
+    SignInRun *run = nullptr;
+    ~Landscape()
+    {
+        if (run)
+            run->window->setOrientationAngle(M::Angle0);
+    }
+};
+
+std::unique_ptr<SignInRun> openPage(bool portrait = false)
+{
+    AccountsFixture::clear();
+    AccountsUI::clearShownInfoBanners();
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+    std::unique_ptr<SignInRun> run(new SignInRun(argCount, args));
+    if (!check(run->open(), QStringLiteral("opening the sign-in page")))
+        return nullptr;
+    if (portrait) {
+        run->window->setOrientationAngle(M::Angle90);
+        check(QTest::qWaitFor([&] { return run->ui->sceneManager()->orientation() == M::Portrait; }, 2000),
+              QStringLiteral("turning to portrait"));
+    }
+    return run;
+}
+
+// Taps the banners away, so that each picture shows only its own.
+void dismissBanners(SignInRun &run)
+{
+    for (MInfoBanner *banner : run.ui->findAll<MInfoBanner>())
+        run.ui->click(banner);
+    check(QTest::qWaitFor([&] { return run.ui->bannerTexts().isEmpty(); }, 5000), QStringLiteral("tapping banners away"));
+}
+
+bool waitForBanner(SignInRun &run, const QString &text)
+{
+    return QTest::qWaitFor([&] { return run.ui->bannerTexts().contains(text); }, 30000);
+}
+
+void signInPages(bool portrait)
+{
+    const QString o = portrait ? QStringLiteral("-portrait") : QStringLiteral("-landscape");
+    std::unique_ptr<SignInRun> run = openPage(portrait);
+    if (!run)
+        return;
+    Landscape turnBack{run.get()};
+    UiDriver &ui = *run->ui;
+    shot(*run, QStringLiteral("01-signin-empty") + o);
+    check(ui.type(run->nameEdit(), QStringLiteral("demo.user")), QStringLiteral("typing the name"), &ui);
+    shot(*run, QStringLiteral("02-signin-typing-name") + o);
+    check(ui.pressReturn() && ui.type(run->passwordEdit(), QStringLiteral("Quibo-Demo-1")),
+          QStringLiteral("typing the password"), &ui);
+    shot(*run, QStringLiteral("03-signin-filled-keyboard") + o);
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+    run->passwordEdit()->clearFocus();
+    shot(*run, QStringLiteral("04-signin-filled") + o);
+
+    // Progress: the network session is held back so the page stays.
+    NetworkSessionManager::setBehaviour(NetworkSessionManager::Late, 600000);
+    check(ui.click(run->signInButton()), QStringLiteral("signing in"), &ui);
+    check(ui.waitForWindow<ProgressIndicatorPage>() != nullptr, QStringLiteral("the progress page"), &ui);
+    shot(*run, QStringLiteral("05-progress") + o);
+    NetworkSessionManager::setBehaviour(NetworkSessionManager::Ready);
+}
+
+void signInBanners()
+{
+    resetService();
+    std::unique_ptr<SignInRun> run = openPage();
+    if (!run)
+        return;
+    UiDriver &ui = *run->ui;
+    // Return in an empty password field.
+    check(ui.type(run->nameEdit(), QStringLiteral("demo.user")) && ui.pressReturn() && ui.pressReturn(),
+          QStringLiteral("signing in without a password"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_acc_fill_in_password_infobanner")), QStringLiteral("empty password banner"));
+    shot(*run, QStringLiteral("06-banner-empty-password"));
+    dismissBanners(*run);
+
+    check(ui.type(run->passwordEdit(), QStringLiteral("not-the-password")) && run->reveal(run->signInButton())
+              && ui.click(run->signInButton()),
+          QStringLiteral("signing in with a wrong password"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_acc_auth_failed_infobanner")), QStringLiteral("authentication banner"));
+    shot(*run, QStringLiteral("07-banner-authentication-failed"));
+    dismissBanners(*run);
+
+    control(QStringLiteral("SetFault"), {QStringLiteral("Connect"), QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"),
+                                         QStringLiteral("walkthrough"), 0u, -1});
+    check(ui.type(run->passwordEdit(), QStringLiteral("Quibo-Demo-1")) && run->reveal(run->signInButton())
+              && ui.click(run->signInButton()),
+          QStringLiteral("signing in while the service fails"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_acc_conn_to_service_fail").arg(qtTrId("qtn_quib_quibo"))),
+          QStringLiteral("connection banner"));
+    shot(*run, QStringLiteral("08-banner-connection-failed"));
+    resetService();
+}
+
+void registrationPages(bool portrait)
+{
+    const QString o = portrait ? QStringLiteral("-portrait") : QStringLiteral("-landscape");
+    resetService();
+    std::unique_ptr<SignInRun> run = openPage(portrait);
+    if (!run)
+        return;
+    Landscape turnBack{run.get()};
+    UiDriver &ui = *run->ui;
+    MLabel *link = nullptr;
+    for (MLabel *l : itemsBelow<MLabel>(run->widget)) {
+        if (l->text() == qtTrId("qtn_acc_login_register_here"))
+            link = l;
+    }
+    check(run->reveal(link), QStringLiteral("scrolling to the registration link"));
+    shot(*run, QStringLiteral("09-signin-scrolled") + o);
+    check(ui.click(link), QStringLiteral("the registration link"), &ui);
+    check(ui.waitForWindow<TermsOfServicePage>() != nullptr, QStringLiteral("the terms page"), &ui);
+    shot(*run, QStringLiteral("10-terms") + o);
+    check(ui.click(qtTrId("qtn_quib_tos_accept")), QStringLiteral("accepting the terms"), &ui);
+    QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
+    if (!check(page != nullptr, QStringLiteral("the registration page"), &ui))
+        return;
+    shot(*run, QStringLiteral("11-registration-empty") + o);
+    if (portrait)
+        return;
+
+    check(ui.click(qtTrId("qtn_quib_register_button")), QStringLiteral("registering with nothing filled in"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_comm_empty_fields")), QStringLiteral("empty fields banner"));
+    shot(*run, QStringLiteral("12-registration-empty-fields"));
+    dismissBanners(*run);
+
+    // A name that is taken: the service refuses it.
+    check(run->fillRegistration(page, {"Demo Again", "demo.user", "Fresh-Pass-7", "Fresh-Pass-7", "again@quibo.example"}),
+          QStringLiteral("filling in the registration"));
+    shot(*run, QStringLiteral("13-registration-filled"));
+    check(ui.click(qtTrId("qtn_quib_register_button")), QStringLiteral("registering a taken name"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_quib_name_unavailable")), QStringLiteral("name taken banner"));
+    shot(*run, QStringLiteral("14-registration-name-taken"));
+    dismissBanners(*run);
+
+    // Progress of a registration that takes its time.
+    control(QStringLiteral("SetFault"), {QStringLiteral("Connect"), QString(), QString(), 60000u, -1});
+    check(run->fillRegistration(page, {"", "walk.through", "", "", ""}), QStringLiteral("a new name"));
+    check(ui.click(qtTrId("qtn_quib_register_button")), QStringLiteral("registering a new name"), &ui);
+    check(ui.waitForWindow<ProgressIndicatorPage>() != nullptr, QStringLiteral("the registration progress"), &ui);
+    shot(*run, QStringLiteral("15-registration-progress"));
+    check(ui.click(qtTrId("qtn_comm_cancel")), QStringLiteral("stopping the registration"), &ui);
+    resetService();
+}
+
+void rightToLeft()
+{
+    const QString hebrewName = QString::fromUtf8("\xd7\xa9\xd7\x9d \xd7\xa7\xd7\x95\xd7\x95\xd7\x99\xd7\x91\xd7\x95");
+    TestCatalogue catalogue({{QStringLiteral("qtn_quib_username"), hebrewName}});
+    std::unique_ptr<SignInRun> run = openPage();
+    if (!run)
+        return;
+    shot(*run, QStringLiteral("16-signin-right-to-left"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("M_NO_ANIMATIONS", "1");
+    QApplication app(argc, argv);
+    Tp::registerTypes(); // as the program's main() does
+    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("walkthrough");
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "walkthrough: cannot create %s\n", qPrintable(outDir));
+        return 2;
+    }
+    if (!AccountsFixture::setUp()) {
+        std::fprintf(stderr, "walkthrough: run me inside scripts/private-session\n");
+        return 2;
+    }
+    installEnglish();
+    NetworkSessionManager::setBehaviour(NetworkSessionManager::Ready);
+
+    signInPages(false);
+    signInPages(true);
+    signInBanners();
+    registrationPages(false);
+    registrationPages(true);
+    rightToLeft();
+
+    for (const QString &path : qAsConst(saved))
+        std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
+    std::printf("%d pictures in %s%s\n", int(saved.size()), qPrintable(QDir(outDir).absolutePath()),
+                failures ? ", some steps failed (see above)" : "");
+    return failures ? 1 : 0;
+}
