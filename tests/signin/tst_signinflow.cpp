@@ -27,6 +27,7 @@
 
 #include <QDBusMessage>
 #include <QSignalSpy>
+#include <QProcess>
 #include <QTest>
 
 using namespace ZephraTest;
@@ -116,11 +117,18 @@ bool TestSignInFlow::waitFor(const QString &event, int timeout)
     return QTest::qWaitFor([&] { return m_run->events.contains(event); }, timeout);
 }
 
+// As an outside client reads it from the database (a second manager in this
+// process would disturb the first one's hold on the database).
 QString TestSignInFlow::storedName()
 {
-    Accounts::Manager reader;
-    std::unique_ptr<Accounts::Account> account(reader.account(m_run->account->id()));
-    return account ? account->valueAsString(QStringLiteral("username")) : QString();
+    QProcess agTool;
+    agTool.start(QStringLiteral("ag-tool"), {QStringLiteral("get-account"), QString::number(m_run->account->id()),
+                                             QStringLiteral("string:username")});
+    if (!agTool.waitForFinished(15000))
+        return QString();
+    const QString out = QString::fromUtf8(agTool.readAllStandardOutput()).trimmed();
+    const int eq = out.lastIndexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : out.mid(eq + 1).trimmed();
 }
 
 void TestSignInFlow::signInAsDemoUser()
