@@ -3,6 +3,7 @@
 #include "progressindicatorpage.h"
 #include "quiboaccountsetupcontext.h"
 #include "quiboaccountwidget.h"
+#include "pageparts.h"
 #include "quiboheaderitem.h"
 
 #include "infobanner.h"
@@ -132,11 +133,7 @@ void QuiboAccountRegistrationPage::createContent()
     // every other page.
     d->toolbarId = MInputMethodState::instance()->registerAttributeExtension(QString());
 
-    auto *header = new QuiboHeaderItem(nullptr);
-    header->setTitle(qtTrId("qtn_quib_new_quibo_account"));
-    header->setTitleStyleName(QStringLiteral("QuiboRegistrationPageHeaderInverted"));
-    header->imageWidget()->setImage(QStringLiteral("icon-m-service-quibo"));
-    header->imageWidget()->setStyleName(QStringLiteral("CommonMainIcon"));
+    QuiboHeaderItem *header = PageParts::serviceHeader(qtTrId("qtn_quib_new_quibo_account"), QStringLiteral("QuiboRegistrationPageHeaderInverted"));
     policy->addItem(header);
 
     auto *divider = new MSeparator(nullptr, Qt::Horizontal);

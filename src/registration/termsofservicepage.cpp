@@ -1,5 +1,6 @@
 #include "termsofservicepage.h"
 
+#include "pageparts.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
 
@@ -23,24 +24,6 @@ struct TermsOfServicePage::Private {
     MButton *declineButton = nullptr;
     QString language;
 };
-
-namespace {
-MButton *pageButton(const QString &text)
-{
-    auto *button = new MButton(text);
-    button->setStyleName(QStringLiteral("CommonSingleButtonInverted"));
-    return button;
-}
-
-MLabel *wrappedLabel(const QString &text, const QString &styleName)
-{
-    auto *label = new MLabel(text);
-    label->setWordWrap(true);
-    label->setWrapMode(QTextOption::WordWrap);
-    label->setStyleName(styleName);
-    return label;
-}
-} // namespace
 
 TermsOfServicePage::TermsOfServicePage(QGraphicsItem *parent)
     : MApplicationPage(parent)
@@ -68,29 +51,25 @@ void TermsOfServicePage::createContent()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
 
-    auto *header = new QuiboHeaderItem;
-    header->setTitle(qtTrId("qtn_quib_quibo"));
-    header->setTitleStyleName(QStringLiteral("CommonHeaderInverted"));
-    header->imageWidget()->setImage(QStringLiteral("icon-m-service-quibo"));
-    header->imageWidget()->setStyleName(QStringLiteral("CommonMainIcon"));
+    QuiboHeaderItem *header = PageParts::serviceHeader(qtTrId("qtn_quib_quibo"), QStringLiteral("CommonHeaderInverted"));
     policy->addItem(header);
 
-    policy->addItem(wrappedLabel(qtTrId("qtn_quib_no_emergency_calls"),
+    policy->addItem(PageParts::wrappedLabel(qtTrId("qtn_quib_no_emergency_calls"),
                                  QStringLiteral("QuiboTermsConditionsTxtTopMargin")));
-    policy->addItem(wrappedLabel(qtTrId("qtn_quib_tos_statement"),
+    policy->addItem(PageParts::wrappedLabel(qtTrId("qtn_quib_tos_statement"),
                                  QStringLiteral("QuiboTermsConditionsTxtBottomMargin")));
 
     auto *spacer = new MSeparator(nullptr, Qt::Horizontal);
     spacer->setStyleName(QStringLiteral("CommonLargeSpacer"));
     policy->addItem(spacer);
 
-    d->licenseAgreementButton = pageButton(qtTrId("qtn_quib_eula"));
+    d->licenseAgreementButton = PageParts::button(qtTrId("qtn_quib_eula"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->licenseAgreementButton, &MButton::clicked, this, &TermsOfServicePage::licenseAgreementButtonClicked);
     policy->addItem(d->licenseAgreementButton, Qt::AlignCenter);
-    d->termsOfServiceButton = pageButton(qtTrId("qtn_quib_tos"));
+    d->termsOfServiceButton = PageParts::button(qtTrId("qtn_quib_tos"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->termsOfServiceButton, &MButton::clicked, this, &TermsOfServicePage::termsOfServiceButtonClicked);
     policy->addItem(d->termsOfServiceButton, Qt::AlignCenter);
-    d->privacyStatementButton = pageButton(qtTrId("qtn_quib_privacy_statement"));
+    d->privacyStatementButton = PageParts::button(qtTrId("qtn_quib_privacy_statement"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->privacyStatementButton, &MButton::clicked, this, &TermsOfServicePage::privacyStatementButtonClicked);
     policy->addItem(d->privacyStatementButton, Qt::AlignCenter);
 
@@ -100,13 +79,13 @@ void TermsOfServicePage::createContent()
     // Room left over on a tall screen goes below the content, not between the texts.
     policy->addStretch();
 
-    d->acceptButton = pageButton(qtTrId("qtn_quib_tos_accept"));
+    d->acceptButton = PageParts::button(qtTrId("qtn_quib_tos_accept"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->acceptButton, &MButton::clicked, this, &TermsOfServicePage::acceptButtonClicked);
     auto *accept = new MWidgetAction(central);
     accept->setLocation(MAction::ToolBarLocation);
     accept->setWidget(d->acceptButton);
 
-    d->declineButton = pageButton(qtTrId("qtn_quib_tos_decline"));
+    d->declineButton = PageParts::button(qtTrId("qtn_quib_tos_decline"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->declineButton, &MButton::clicked, this, &TermsOfServicePage::declineButtonClicked);
     auto *decline = new MWidgetAction(central);
     decline->setLocation(MAction::ToolBarLocation);

@@ -4,6 +4,7 @@
 #include "progressindicatorpage.h"
 #include "quiboaccountregistrationpage.h"
 #include "quiboaccountsetupcontext.h"
+#include "pageparts.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
 #include "termsofservicepage.h"
@@ -33,27 +34,6 @@ void showBanner(const QString &text)
     AccountsUI::showInfoBanner(text, MInfoBanner::BannerType(0), 3000, QStringLiteral("warning_snd"));
 }
 
-MLabel *newLabel(const QString &text, const QString &styleName)
-{
-    auto *label = new MLabel(text);
-    label->setStyleName(styleName);
-    return label;
-}
-
-MLabel *newWrappedLabel(const QString &text, const QString &styleName)
-{
-    MLabel *label = newLabel(text, styleName);
-    label->setWordWrap(true);
-    label->setWrapMode(QTextOption::WordWrap);
-    return label;
-}
-
-MSeparator *newSeparator(const QString &styleName)
-{
-    auto *separator = new MSeparator(nullptr, Qt::Horizontal);
-    separator->setStyleName(styleName);
-    return separator;
-}
 } // namespace
 
 struct QuiboAccountWidgetView::Private {
@@ -115,26 +95,22 @@ void QuiboAccountWidgetView::buildPage()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
 
-    auto *header = new QuiboHeaderItem;
-    header->setTitle(qtTrId("qtn_quib_quibo"));
-    header->setTitleStyleName(QStringLiteral("CommonHeaderInverted"));
-    header->imageWidget()->setImage(QStringLiteral("icon-m-service-quibo"));
-    header->imageWidget()->setStyleName(QStringLiteral("CommonMainIcon"));
+    QuiboHeaderItem *header = PageParts::serviceHeader(qtTrId("qtn_quib_quibo"), QStringLiteral("CommonHeaderInverted"));
     policy->addItem(header);
 
-    policy->addItem(newWrappedLabel(qtTrId("qtn_quib_desc_long"), QStringLiteral("CommonBodyTextInverted")));
-    policy->addItem(newSeparator(QStringLiteral("CommonItemDividerInverted")));
+    policy->addItem(PageParts::wrappedLabel(qtTrId("qtn_quib_desc_long"), QStringLiteral("CommonBodyTextInverted")));
+    policy->addItem(PageParts::separator(QStringLiteral("CommonItemDividerInverted")));
 
     const Qt::Alignment labelAlignment =
         controller->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    MLabel *userNameLabel = newLabel(qtTrId("qtn_quib_username"), QStringLiteral("CommonFieldLabelInverted"));
+    MLabel *userNameLabel = PageParts::label(qtTrId("qtn_quib_username"), QStringLiteral("CommonFieldLabelInverted"));
     userNameLabel->setAlignment(labelAlignment);
     d->userNameEdit = new MTextEdit(MTextEditModel::SingleLine, QString());
     d->userNameEdit->setInputMethodPredictionEnabled(false);
     d->userNameEdit->setInputMethodAutoCapitalizationEnabled(false);
     d->userNameEdit->setStyleName(QStringLiteral("CommonSingleInputFieldLabeled"));
     d->userNameEdit->attachToolbar(d->attributeExtensionId);
-    MLabel *passwordLabel = newLabel(qtTrId("qtn_acc_login_password"), QStringLiteral("CommonFieldLabelInverted"));
+    MLabel *passwordLabel = PageParts::label(qtTrId("qtn_acc_login_password"), QStringLiteral("CommonFieldLabelInverted"));
     passwordLabel->setAlignment(labelAlignment);
     d->passwordEdit = new MTextEdit(MTextEditModel::SingleLine, QString());
     d->passwordEdit->setEchoMode(MTextEditModel::Password);
@@ -156,14 +132,14 @@ void QuiboAccountWidgetView::buildPage()
     fields->setPortraitPolicy(portrait);
     policy->addItem(fields);
 
-    MLabel *forgotPassword = newLabel(firstLengthVariant(qtTrId("qtn_comm_forgot_cred")),
+    MLabel *forgotPassword = PageParts::label(firstLengthVariant(qtTrId("qtn_comm_forgot_cred")),
                                       QStringLiteral("CommonFieldLabelInverted"));
     d->forgotPasswordHighlighter =
         new MCommonLabelHighlighter(QRegExp(wholeLine, Qt::CaseSensitive, QRegExp::RegExp), this);
     forgotPassword->addHighlighter(d->forgotPasswordHighlighter);
     policy->addItem(forgotPassword, Qt::AlignLeft);
 
-    policy->addItem(newSeparator(QStringLiteral("CommonXLargeSpacer")));
+    policy->addItem(PageParts::separator(QStringLiteral("CommonXLargeSpacer")));
 
     d->signInButton = new MButton(qtTrId("qtn_acc_auth_dial_button"));
     d->signInButton->setStyleName(QStringLiteral("CommonSingleButtonInverted"));
@@ -172,12 +148,12 @@ void QuiboAccountWidgetView::buildPage()
 
     policy->insertStretch(-1, 7);
 
-    MLabel *invitation = newWrappedLabel(qtTrId("qtn_acc_login_new_to_x").arg(qtTrId("qtn_quib_quibo")),
+    MLabel *invitation = PageParts::wrappedLabel(qtTrId("qtn_acc_login_new_to_x").arg(qtTrId("qtn_quib_quibo")),
                                          QStringLiteral("CommonBodyTextInverted"));
     invitation->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     policy->addItem(invitation);
 
-    MLabel *registration = newWrappedLabel(firstLengthVariant(qtTrId("qtn_acc_login_register_here")),
+    MLabel *registration = PageParts::wrappedLabel(firstLengthVariant(qtTrId("qtn_acc_login_register_here")),
                                            QStringLiteral("GenericAccountSetupFormSignUpStyle"));
     registration->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     d->registrationHighlighter =
@@ -185,7 +161,7 @@ void QuiboAccountWidgetView::buildPage()
     registration->addHighlighter(d->registrationHighlighter);
     policy->addItem(registration);
 
-    policy->addItem(newSeparator(QStringLiteral("CommonXLargeSpacer")));
+    policy->addItem(PageParts::separator(QStringLiteral("CommonXLargeSpacer")));
 }
 
 void QuiboAccountWidgetView::setActionKey(const QString &attribute, const QVariant &value)

@@ -1,0 +1,51 @@
+#include "pageparts.h"
+
+#include "quiboheaderitem.h"
+
+#include "mbutton.h"
+#include "mimagewidget.h"
+#include "mlabel.h"
+#include "mseparator.h"
+
+namespace PageParts {
+
+QuiboHeaderItem *serviceHeader(const QString &title, const QString &titleStyleName)
+{
+    auto *header = new QuiboHeaderItem(nullptr);
+    header->setTitle(title);
+    header->setTitleStyleName(titleStyleName);
+    header->imageWidget()->setImage(QStringLiteral("icon-m-service-quibo"));
+    header->imageWidget()->setStyleName(QStringLiteral("CommonMainIcon"));
+    return header;
+}
+
+MLabel *label(const QString &text, const QString &styleName)
+{
+    auto *l = new MLabel(text);
+    l->setStyleName(styleName);
+    return l;
+}
+
+MLabel *wrappedLabel(const QString &text, const QString &styleName)
+{
+    MLabel *l = label(text, styleName);
+    l->setWordWrap(true);
+    l->setWrapMode(QTextOption::WordWrap);
+    return l;
+}
+
+MSeparator *separator(const QString &styleName)
+{
+    auto *s = new MSeparator(nullptr, Qt::Horizontal);
+    s->setStyleName(styleName);
+    return s;
+}
+
+MButton *button(const QString &text, const QString &styleName)
+{
+    auto *b = new MButton(text);
+    b->setStyleName(styleName);
+    return b;
+}
+
+} // namespace PageParts
