@@ -27,6 +27,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QTimer>
 
 namespace {
 const char *const uriSchemesKey = "org.freedesktop.Telepathy.Account.Interface.Addressing.DRAFT.URISchemes";
@@ -52,6 +53,9 @@ struct QuiboAccountSetupContext::Private {
     QString nickname;
     bool telephone = false;
     bool processing = false;
+    // A sign-on store that cannot be reached may never answer; the user must
+    // not wait for it forever.
+    QTimer credentialsTimer;
 };
 
 QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
@@ -67,6 +71,15 @@ QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, A
     d->identity = SignOn::Identity::newIdentity(*d->identityInfo);
     connect(d->identity, &SignOn::Identity::credentialsStored, this, &QuiboAccountSetupContext::credentialsStored);
     connect(d->identity, &SignOn::Identity::error, this, &QuiboAccountSetupContext::storeCredentialError);
+
+    d->credentialsTimer.setSingleShot(true);
+    bool ok = false;
+    const int timeout = qEnvironmentVariableIntValue("QUIBO_CREDENTIALS_TIMEOUT_MS", &ok);
+    d->credentialsTimer.setInterval(ok && timeout > 0 ? timeout : 30000);
+    connect(&d->credentialsTimer, &QTimer::timeout, this, [this] {
+        reportCredentialError(SignOn::Error(SignOn::Error::ServiceNotAvailable,
+                                            QStringLiteral("the sign-on store did not answer")));
+    });
 
     connect(this, &AbstractSetupContext::validating, this, &QuiboAccountSetupContext::processingStarted);
     connect(this, &AbstractSetupContext::error, this, &QuiboAccountSetupContext::processingEnded);
@@ -356,6 +369,7 @@ void QuiboAccountSetupContext::store()
         writeTelephoneSetting(true);
         d->identityInfo->setUserName(name);
         d->identityInfo->setSecret(password, true);
+        d->credentialsTimer.start();
         d->identity->storeCredentials(*d->identityInfo);
         // The record is kept for the identity's life; the clear secret is not.
         d->identityInfo->setSecret(QString(), false);
@@ -381,6 +395,10 @@ void QuiboAccountSetupContext::store()
 
 void QuiboAccountSetupContext::credentialsStored(quint32 id)
 {
+    // An answer after the wait was given up on has been reported already.
+    if (!d->credentialsTimer.isActive())
+        return;
+    d->credentialsTimer.stop();
     Accounts::Account *acc = account();
     acc->selectService(Accounts::Service());
     acc->setValue(QStringLiteral("CredentialsId"), int(id));
@@ -394,6 +412,14 @@ void QuiboAccountSetupContext::credentialsStored(quint32 id)
 }
 
 void QuiboAccountSetupContext::storeCredentialError(const SignOn::Error &err)
+{
+    if (!d->credentialsTimer.isActive())
+        return;
+    d->credentialsTimer.stop();
+    reportCredentialError(err);
+}
+
+void QuiboAccountSetupContext::reportCredentialError(const SignOn::Error &err)
 {
     qWarning() << "QuiboAccountSetupContext :: Storing credentials failed :: error code" << int(err.type())
                << " | error message: " << err.message();

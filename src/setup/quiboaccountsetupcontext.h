@@ -64,6 +64,7 @@ private:
     void beginValidation();
     void setAccountEnabled(bool enabled);
     void writeTelephoneSetting(bool telephone);
+    void reportCredentialError(const SignOn::Error &err);
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;

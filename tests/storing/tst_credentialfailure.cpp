@@ -19,6 +19,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +37,8 @@ class TestCredentialFailure : public QObject
 private Q_SLOTS:
     void initTestCase();
     void signOnUnavailable();
+    void signOnNotInstalled();
+    void signOnNeverAnswers();
 
 private:
     int m_argc = 1;
@@ -45,6 +49,8 @@ private:
 void TestCredentialFailure::initTestCase()
 {
     qputenv("M_NO_ANIMATIONS", "1");
+    // How long a setup context waits for the sign-on store.
+    qputenv("QUIBO_CREDENTIALS_TIMEOUT_MS", "3000");
     Tp::registerTypes();
     QVERIFY(AccountsFixture::setUp());
     AccountsUI::NetworkSessionManager::setBehaviour(AccountsUI::NetworkSessionManager::Ready);
@@ -111,6 +117,68 @@ void TestCredentialFailure::signOnUnavailable()
     QCOMPARE(account->value(QStringLiteral("parameters/CredentialsId")), QVariant());
 
     QVERIFY(log.containing(QLatin1String(DemoPassword)).isEmpty());
+}
+
+void TestCredentialFailure::signOnNotInstalled()
+{
+    // signond cannot be started at all.
+    QVERIFY(QFile::remove(qEnvironmentVariable("QUIBO_PRIVATE_ROOT") + QStringLiteral("/services/")
+                          + SignOnService + QStringLiteral(".service")));
+    const QDBusMessage reload = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    QVERIFY2(reload.type() == QDBusMessage::ReplyMessage, qPrintable(reload.errorMessage()));
+    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(SignOnService).value());
+    AccountsUI::clearShownInfoBanners();
+    AccountsFixture::clear(); // the first case left the name in the database
+
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    QVERIFY(run.waitUntilDone());
+    QCOMPARE(run.events.mid(0, 3), QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
+                                                QStringLiteral("credentialStored:0")}));
+    QCOMPARE(run.events.size(), 4);
+    QVERIFY(run.events.at(3).startsWith(QStringLiteral("error0:")));
+    QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+}
+
+namespace {
+// Takes every call and never answers: a sign-on store that hangs.
+class SilentService : public QDBusVirtualObject
+{
+public:
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        message.setDelayedReply(true);
+        return true;
+    }
+    QString introspect(const QString &) const override { return QString(); }
+};
+} // namespace
+
+void TestCredentialFailure::signOnNeverAnswers()
+{
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("silent"));
+    SilentService silent;
+    QVERIFY(other.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+    QVERIFY(other.registerService(SignOnService));
+    AccountsUI::clearShownInfoBanners();
+    AccountsFixture::clear();
+
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    QVERIFY(run.waitUntilDone(20000));
+    QCOMPARE(run.events, QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
+                                      QStringLiteral("credentialStored:0"),
+                                      QStringLiteral("error0:the sign-on store did not answer")}));
+    QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
+    QCOMPARE(log.containing(QStringLiteral("Storing credentials failed")).size(), 1);
+    other.unregisterService(SignOnService);
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent"));
 }
 
 QTEST_MAIN(TestCredentialFailure)
