@@ -1,5 +1,7 @@
 #include "progressindicatorpage.h"
 
+#include "pageparts.h"
+
 #include "mbutton.h"
 #include "mimagewidget.h"
 #include "mlabel.h"
@@ -68,27 +70,21 @@ void ProgressIndicatorPage::createContent()
     headerPolicy->addItem(description, 1, 0, 1, 4);
     policy->addItem(headerLayout);
 
-    auto *divider = new MSeparator(nullptr, Qt::Horizontal);
-    divider->setStyleName(QStringLiteral("CommonItemDividerInverted"));
-    policy->addItem(divider);
+    policy->addItem(PageParts::separator(QStringLiteral("CommonItemDividerInverted")));
     policy->insertStretch(-1, 4);
 
     d->spinner = new MProgressIndicator(nullptr, QString());
     d->spinner->setStyleName(QStringLiteral("CommonLargeSpinnerInverted"));
     policy->addItem(d->spinner, Qt::AlignCenter);
 
-    auto *spacer = new MSeparator(nullptr, Qt::Horizontal);
-    spacer->setStyleName(QStringLiteral("CommonLargeSpacer"));
-    policy->addItem(spacer);
+    policy->addItem(PageParts::separator(QStringLiteral("CommonLargeSpacer")));
 
     auto *connecting = new MLabel(qtTrId("qtn_acc_connecting"));
     connecting->setAlignment(Qt::AlignCenter);
     connecting->setStyleName(QStringLiteral("QuiboConnectingLabel"));
     policy->addItem(connecting);
 
-    auto *buttonSpacer = new MSeparator(nullptr, Qt::Horizontal);
-    buttonSpacer->setStyleName(QStringLiteral("ConnectingLabelStopButtonSpacer"));
-    policy->addItem(buttonSpacer);
+    policy->addItem(PageParts::separator(QStringLiteral("ConnectingLabelStopButtonSpacer")));
 
     d->stopButton = new MButton(qtTrId("qtn_comm_cancel"));
     d->stopButton->setStyleName(QStringLiteral("CommonSingleButtonInverted"));

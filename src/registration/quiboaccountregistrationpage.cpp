@@ -136,9 +136,7 @@ void QuiboAccountRegistrationPage::createContent()
     QuiboHeaderItem *header = PageParts::serviceHeader(qtTrId("qtn_quib_new_quibo_account"), QStringLiteral("QuiboRegistrationPageHeaderInverted"));
     policy->addItem(header);
 
-    auto *divider = new MSeparator(nullptr, Qt::Horizontal);
-    divider->setStyleName(QStringLiteral("CommonGroupHeaderDividerInverted"));
-    policy->addItem(divider);
+    policy->addItem(PageParts::separator(QStringLiteral("CommonGroupHeaderDividerInverted")));
 
     const auto addLabel = [&](const char *id) {
         auto *label = new MLabel(qtTrId(id));
@@ -178,9 +176,7 @@ void QuiboAccountRegistrationPage::createContent()
     d->emailEdit = addEdit();
     d->emailEdit->setContentType(M::EmailContentType);
 
-    auto *bottom = new MSeparator(nullptr, Qt::Horizontal);
-    bottom->setStyleName(QStringLiteral("RegistrationPageBottomSpacer"));
-    policy->addItem(bottom);
+    policy->addItem(PageParts::separator(QStringLiteral("RegistrationPageBottomSpacer")));
 
     const auto addToolBarButton = [&](const char *id) {
         auto *button = new MButton(qtTrId(id));

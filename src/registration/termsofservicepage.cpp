@@ -59,9 +59,7 @@ void TermsOfServicePage::createContent()
     policy->addItem(PageParts::wrappedLabel(qtTrId("qtn_quib_tos_statement"),
                                  QStringLiteral("QuiboTermsConditionsTxtBottomMargin")));
 
-    auto *spacer = new MSeparator(nullptr, Qt::Horizontal);
-    spacer->setStyleName(QStringLiteral("CommonLargeSpacer"));
-    policy->addItem(spacer);
+    policy->addItem(PageParts::separator(QStringLiteral("CommonLargeSpacer")));
 
     d->licenseAgreementButton = PageParts::button(qtTrId("qtn_quib_eula"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->licenseAgreementButton, &MButton::clicked, this, &TermsOfServicePage::licenseAgreementButtonClicked);
@@ -73,9 +71,7 @@ void TermsOfServicePage::createContent()
     connect(d->privacyStatementButton, &MButton::clicked, this, &TermsOfServicePage::privacyStatementButtonClicked);
     policy->addItem(d->privacyStatementButton, Qt::AlignCenter);
 
-    auto *bottom = new MSeparator(nullptr, Qt::Horizontal);
-    bottom->setStyleName(QStringLiteral("TermsAndConditionsPageBottomSpacer"));
-    policy->addItem(bottom);
+    policy->addItem(PageParts::separator(QStringLiteral("TermsAndConditionsPageBottomSpacer")));
     // Room left over on a tall screen goes below the content, not between the texts.
     policy->addStretch();
 
