@@ -172,7 +172,7 @@ QString avatarError(const QByteArray &data, const QString &mimeType)
     return QString();
 }
 
-QString profileError(Tp::ContactInfoFieldList *fields)
+QString profileError(Tp::ContactInfoFieldList *fields, const Tp::ContactInfoFieldList &held)
 {
     static const QStringList known = {
         QStringLiteral("tel"), QStringLiteral("email"), QStringLiteral("adr"), QStringLiteral("bday"),
@@ -185,6 +185,11 @@ QString profileError(Tp::ContactInfoFieldList *fields)
     QSet<QString> singles;
     for (const Tp::ContactInfoField &field : *fields) {
         const QString &name = field.fieldName;
+        // Kept as the server has it, such as what another client wrote.
+        if (held.contains(field)) {
+            kept.append(field);
+            continue;
+        }
         if (!known.contains(name))
             return QStringLiteral("profile field %1 is not supported").arg(name);
         bool empty = true;

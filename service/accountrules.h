@@ -33,7 +33,9 @@ QString normalizedIdentifier(const QString &id);
 QString aliasError(const QString &alias);
 QString avatarError(const QByteArray &data, const QString &mimeType);
 // Drops fields without any value, then checks the rest.
-QString profileError(Tp::ContactInfoFieldList *fields);
+// `held` is the profile as stored: a field sent back exactly as it is there
+// passes, whatever the rules for new fields say.
+QString profileError(Tp::ContactInfoFieldList *fields, const Tp::ContactInfoFieldList &held = {});
 
 } // namespace Rules
 } // namespace Zephra

@@ -109,7 +109,7 @@ void ContactInfoInterface::setContactInfo(const Tp::ContactInfoFieldList &contac
     if (!mConnection->applyFault(QStringLiteral("SetContactInfo"), error))
         return;
     Tp::ContactInfoFieldList fields = contactInfo;
-    const QString problem = Rules::profileError(&fields);
+    const QString problem = Rules::profileError(&fields, mConnection->user().profile);
     if (!problem.isEmpty()) {
         error->set(TP_QT_ERROR_INVALID_ARGUMENT, problem);
         return;

@@ -114,6 +114,11 @@
         <extracomment>Banner when the account settings cannot be loaded.</extracomment>
         <translation>Settings are not available while the account is offline</translation>
     </message>
+    <message id="qtn_quib_settings_not_saved">
+        <source>Some settings could not be saved. Try again when online.</source>
+        <extracomment>Banner when Done could not send every changed setting to the service.</extracomment>
+        <translation>Some settings could not be saved. Try again when online.</translation>
+    </message>
     <message id="qtn_quib_not_available">
         <source>Not available</source>
         <extracomment>Shown in place of a value that cannot be read while offline.</extracomment>

@@ -22,6 +22,7 @@
 #include <Accounts/Service>
 #include <SignOn/Identity>
 #include <SignOn/IdentityInfo>
+#include <TelepathyQt/PendingOperation>
 
 #include <QDebug>
 #include <QDomDocument>
@@ -56,6 +57,8 @@ struct QuiboAccountSetupContext::Private {
     // A sign-on store that cannot be reached may never answer; the user must
     // not wait for it forever.
     QTimer credentialsTimer;
+    // An existing account's settings are on their way to the service.
+    bool committing = false;
 };
 
 QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
@@ -386,11 +389,37 @@ void QuiboAccountSetupContext::store()
         } else if (enabled && wanted) {
             if (m_settingsWidget->telephoneValue() != d->telephone)
                 writeTelephoneSetting(m_settingsWidget->telephoneValue());
-            if (QuiboAccountSettingsStore *store = m_settingsWidget->settingsStore())
-                store->storeSettings();
+            if (QuiboAccountSettingsStore *store = m_settingsWidget->settingsStore()) {
+                commitSettings(store);
+                return;
+            }
         }
         Q_EMIT stored();
     }
+}
+
+// The account is saved, and the process may end, only once the service has
+// every change; otherwise the user stays on the settings with what failed
+// still staged.
+void QuiboAccountSetupContext::commitSettings(QuiboAccountSettingsStore *store)
+{
+    if (d->committing) {
+        qWarning() << "QuiboAccountSetupContext :: settings are being stored already";
+        return;
+    }
+    d->committing = true;
+    Tp::PendingOperation *commit = store->storeSettings();
+    connect(commit, &Tp::PendingOperation::finished, this, [this](Tp::PendingOperation *op) {
+        d->committing = false;
+        if (!op->isError()) {
+            Q_EMIT stored();
+            return;
+        }
+        qWarning() << "QuiboAccountSetupContext :: settings not stored" << op->errorName() << op->errorMessage();
+        Q_EMIT error(AccountsUI::ErrorCode(0), op->errorMessage());
+        AccountsUI::showInfoBanner(qtTrId("qtn_quib_settings_not_saved"), MInfoBanner::BannerType(0), 3000,
+                                   QStringLiteral("warning_snd"));
+    });
 }
 
 void QuiboAccountSetupContext::credentialsStored(quint32 id)

@@ -8,6 +8,7 @@
 
 class QuiboAccountWidget;
 class QuiboAccountEditWidget;
+class QuiboAccountSettingsStore;
 
 // Drives validation and storing of one Quibo account for the accounts UI.
 class QuiboAccountSetupContext : public AccountsUI::AbstractAccountSetupContext
@@ -65,6 +66,7 @@ private:
     void setAccountEnabled(bool enabled);
     void writeTelephoneSetting(bool telephone);
     void reportCredentialError(const SignOn::Error &err);
+    void commitSettings(QuiboAccountSettingsStore *store);
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;

@@ -3,7 +3,9 @@
 #include "connectionextensions.h"
 #include "infobanner.h"
 #include "mlocale.h"
+#include "pendingsequence.h"
 #include "settingsformat.h"
+#include "settingunits.h"
 
 #include <TelepathyQt/Account>
 #include <TelepathyQt/AccountFactory>
@@ -24,7 +26,9 @@
 #include <TelepathyQt/PendingVariant>
 #include <TelepathyQt/ReferencedHandles>
 
+#include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QHash>
 #include <QDebug>
 #include <QPointer>
 
@@ -33,17 +37,7 @@ namespace {
 const QString AccountPrefix = QStringLiteral("/org/freedesktop/Telepathy/Account/");
 const QString Online = QStringLiteral("Online");
 const QString Offline = QStringLiteral("Offline");
-
-enum ChangeFlag {
-    ScreenNameChanged = 0x01,
-    ForwardingHandleChanged = 0x02,
-    ChatPolicyChanged = 0x04,
-    CallPolicyChanged = 0x08,
-    AvatarChanged = 0x10,
-    UnblockRequested = 0x20,
-    ProfileChanged = 0x40,
-};
-Q_DECLARE_FLAGS(ChangeFlags, ChangeFlag)
+const int DefaultCommitTimeoutMs = 10000;
 
 typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
 typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface ForwardingProxy;
@@ -56,8 +50,6 @@ uint firstHandle(const Tp::ContactPtr &contact)
 
 } // namespace
 
-Q_DECLARE_OPERATORS_FOR_FLAGS(ChangeFlags)
-
 struct QuiboAccountSettingsStore::Private {
     Tp::AccountPtr account;
     Tp::AccountManagerPtr accountManager;
@@ -66,39 +58,75 @@ struct QuiboAccountSettingsStore::Private {
     Tp::Features accountFeatures;
     Tp::Features connectionFeatures;
     QString accountPath;
-    QString screenName;
-    Tp::Avatar avatar;
+    StoreUnits::ScreenName screenName;
+    StoreUnits::Avatar avatar;
     QString balanceText;
-    uint chatAccessPolicy = 0;
-    uint callAccessPolicy = 0;
-    QString forwardingContact;
-    ChangeFlags changeFlags;
+    StoreUnits::Policy chatAccessPolicy{StoreUnits::Policy::Chat};
+    StoreUnits::Policy callAccessPolicy{StoreUnits::Policy::Call};
+    StoreUnits::Forwarding forwarding;
     QStringList blockedContacts;
-    uint forwardingHandle = 0;
     Tp::ReferencedHandles verifiedHandles;
+    // Identifier of each verified handle, as the user typed it.
+    QHash<uint, QString> verifiedIdentifiers;
     QString connectionStatus;
-    QStringList identifiersToUnblock;
+    StoreUnits::Unblocking unblocking;
     Tp::ContactManagerPtr contactManager;
-    QList<Tp::ContactPtr> contactsToUnblock;
-    QVariantMap profileDetails;
+    StoreUnits::Profile profile;
     // Owned by the connection's interface cache; QPointer drops them with an
     // earlier connection that is gone.
     QPointer<PolicyProxy> policyProxy;
     QPointer<ForwardingProxy> forwardingProxy;
     MLocale locale;
+    int commitTimeoutMs = DefaultCommitTimeoutMs;
+    // The commit running first, then those waiting for it.
+    QList<QPointer<PendingSequence>> commits;
+
+    ~Private()
+    {
+        for (const QPointer<PendingSequence> &commit : commits) {
+            if (commit)
+                commit->abandon(QStringLiteral("the settings store was closed"));
+        }
+    }
 
     bool connectionReady() const { return connection && connection->isReady(connectionFeatures); }
     bool accountReady() const { return account && account->isReady(accountFeatures); }
+    StoreUnits::Link link() const;
+    void keptStaged(bool kept, const char *what) const
+    {
+        if (kept)
+            qWarning() << "Kept the staged" << what << "over a change from the service";
+    }
     void parseContactInfo(const Tp::ContactInfoFieldList &fields)
     {
-        SettingsFormat::parseContactInfo(&profileDetails, fields, locale);
+        QVariantMap map = profile.map.live();
+        SettingsFormat::parseContactInfo(&map, fields, locale);
+        profile.received = fields;
+        keptStaged(profile.map.setLive(map), "profile");
     }
     void requestForwardingContact(QuiboAccountSettingsStore *store, uint handle);
     void resolveContactsToUnblock(QuiboAccountSettingsStore *store);
     void refreshProfileDetails();
-    void storeProfileDetails();
-    void storePolicy(uint value, Tp::PendingOperation *(PolicyProxy::*set)(uint), const char *failure);
+    void startNextCommit();
 };
+
+StoreUnits::Link QuiboAccountSettingsStore::Private::link() const
+{
+    StoreUnits::Link l;
+    if (account && account->isValid())
+        l.account = account;
+    l.timeoutMs = commitTimeoutMs;
+    l.locale = &locale;
+    if (!account || !account->isOnline())
+        l.unusableReason = QStringLiteral("offline");
+    else if (!connection || !connection->isValid() || connection->status() != Tp::ConnectionStatusConnected)
+        l.unusableReason = QStringLiteral("not connected");
+    else if (!connection->isReady(connectionFeatures))
+        l.unusableReason = QStringLiteral("not ready yet");
+    else
+        l.connection = connection;
+    return l;
+}
 
 QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
     : QObject(parent)
@@ -250,12 +278,12 @@ void QuiboAccountSettingsStore::getAccountData()
 
 QString QuiboAccountSettingsStore::screenName() const
 {
-    return d->screenName;
+    return d->screenName.value.value();
 }
 
 Tp::Avatar QuiboAccountSettingsStore::avatar() const
 {
-    return d->avatar;
+    return d->avatar.value.value();
 }
 
 QString QuiboAccountSettingsStore::accountBalance() const
@@ -265,22 +293,22 @@ QString QuiboAccountSettingsStore::accountBalance() const
 
 uint QuiboAccountSettingsStore::chatAccessPolicy() const
 {
-    return d->chatAccessPolicy;
+    return d->chatAccessPolicy.value.value();
 }
 
 uint QuiboAccountSettingsStore::callAccessPolicy() const
 {
-    return d->callAccessPolicy;
+    return d->callAccessPolicy.value.value();
 }
 
 QString QuiboAccountSettingsStore::forwardingContact() const
 {
-    return d->forwardingContact;
+    return d->forwarding.contact.value();
 }
 
 uint QuiboAccountSettingsStore::forwardingHandleValue() const
 {
-    return d->forwardingHandle;
+    return d->forwarding.handle.value();
 }
 
 QStringList QuiboAccountSettingsStore::blockedContacts() const
@@ -295,7 +323,7 @@ QString QuiboAccountSettingsStore::connectionStatus() const
 
 QVariantMap QuiboAccountSettingsStore::profileDetails() const
 {
-    return d->profileDetails;
+    return d->profile.map.value();
 }
 
 // Screen name, avatar, balance
@@ -306,11 +334,12 @@ void QuiboAccountSettingsStore::getScreenName()
         qWarning() << "Cannot retrieve display name";
         return;
     }
-    d->screenName = d->account->nickname();
-    if (d->screenName.isEmpty())
-        d->screenName = d->account->displayName();
-    if (d->screenName.isEmpty())
-        d->screenName = d->account->normalizedName();
+    QString name = d->account->nickname();
+    if (name.isEmpty())
+        name = d->account->displayName();
+    if (name.isEmpty())
+        name = d->account->normalizedName();
+    d->keptStaged(d->screenName.value.setLive(name), "screen name");
     // Unique: getAccountData() runs again after every reconnection.
     connect(d->account.data(), &Tp::Account::nicknameChanged, this, &QuiboAccountSettingsStore::onScreenNameChange,
             Qt::UniqueConnection);
@@ -320,16 +349,19 @@ void QuiboAccountSettingsStore::getScreenName()
 void QuiboAccountSettingsStore::onScreenNameChange(const QString &newScreenName)
 {
     qWarning() << Q_FUNC_INFO << newScreenName;
-    d->screenName = newScreenName;
+    d->keptStaged(d->screenName.value.setLive(newScreenName), "screen name");
     Q_EMIT screenNameRetrieved();
 }
 
 void QuiboAccountSettingsStore::setScreenName(const QString &screenName)
 {
-    if (screenName == d->screenName)
+    if (screenName == d->screenName.value.value())
         return;
-    d->screenName = screenName;
-    d->changeFlags |= ScreenNameChanged;
+    // Back to what the service has: nothing left to send.
+    if (screenName == d->screenName.value.live())
+        d->screenName.value.unstage();
+    else
+        d->screenName.value.stage(screenName);
 }
 
 void QuiboAccountSettingsStore::getAvatar()
@@ -339,9 +371,10 @@ void QuiboAccountSettingsStore::getAvatar()
         qWarning() << "cannot get avatar";
         return;
     }
-    d->avatar = d->account->avatar();
-    if (!d->avatar.avatarData.isEmpty()) {
-        qWarning() << "Found  a proper image with type" << d->avatar.MIMEType;
+    const Tp::Avatar avatar = d->account->avatar();
+    d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
+    if (!avatar.avatarData.isEmpty()) {
+        qWarning() << "Found  a proper image with type" << avatar.MIMEType;
     } else {
         qWarning() << "Got a 0 Avatar image";
         QMetaObject::invokeMethod(this, "requestAvatarData", Qt::QueuedConnection);
@@ -362,22 +395,32 @@ void QuiboAccountSettingsStore::requestAvatarData()
     if (!self)
         return;
     d->selfHandle = firstHandle(self);
-    QDBusPendingReply<QByteArray, QString> reply = avatars->RequestAvatar(d->selfHandle, 5000);
-    reply.waitForFinished();
-    if (reply.isError()) {
-        qWarning() << "Request Avatar didnot yield any avatar";
-        return;
-    }
-    d->avatar.avatarData = reply.argumentAt<0>();
-    d->avatar.MIMEType = reply.argumentAt<1>();
-    if (!d->avatar.avatarData.isEmpty())
+    // Asynchronous: the picture may take long to come, the screen goes on.
+    auto *watcher = new QDBusPendingCallWatcher(avatars->RequestAvatar(d->selfHandle, 5000), this);
+    const Tp::ConnectionPtr askedOn = d->connection;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, askedOn] {
+        watcher->deleteLater();
+        QDBusPendingReply<QByteArray, QString> reply = *watcher;
+        if (reply.isError()) {
+            qWarning() << "Request Avatar didnot yield any avatar";
+            return;
+        }
+        if (askedOn != d->connection)
+            return;
+        Tp::Avatar avatar;
+        avatar.avatarData = reply.argumentAt<0>();
+        avatar.MIMEType = reply.argumentAt<1>();
+        if (avatar.avatarData.isEmpty())
+            return;
+        d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
         Q_EMIT avatarRetrieved();
+    });
 }
 
 void QuiboAccountSettingsStore::onAvatarChange(const Tp::Avatar &avatar)
 {
     qWarning() << Q_FUNC_INFO;
-    d->avatar = avatar;
+    d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
         Q_EMIT avatarRetrieved();
         qWarning() << "Received  a proper image with type" << avatar.MIMEType;
@@ -389,9 +432,10 @@ void QuiboAccountSettingsStore::onAvatarChange(const Tp::Avatar &avatar)
 void QuiboAccountSettingsStore::setAvatar(const QByteArray &data, const QString &mimeType)
 {
     qWarning() << Q_FUNC_INFO;
-    d->avatar.avatarData = data;
-    d->avatar.MIMEType = mimeType;
-    d->changeFlags |= AvatarChanged;
+    Tp::Avatar avatar;
+    avatar.avatarData = data;
+    avatar.MIMEType = mimeType;
+    d->avatar.value.stage(avatar);
 }
 
 void QuiboAccountSettingsStore::getAccountBalance()
@@ -454,28 +498,43 @@ bool readPolicy(Tp::PendingOperation *op, const char *property, uint *policy)
 
 void QuiboAccountSettingsStore::callAccessPolicyRetrieved(Tp::PendingOperation *op)
 {
-    if (readPolicy(op, "CallAccessPolicy", &d->callAccessPolicy))
-        Q_EMIT callAccessPolicyRetrieved();
+    uint policy = 0;
+    if (!readPolicy(op, "CallAccessPolicy", &policy))
+        return;
+    d->keptStaged(d->callAccessPolicy.value.setLive(policy), "call access policy");
+    Q_EMIT callAccessPolicyRetrieved();
 }
 
 void QuiboAccountSettingsStore::chatAccessPolicyRetrieved(Tp::PendingOperation *op)
 {
-    if (readPolicy(op, "ChatAccessPolicy", &d->chatAccessPolicy))
-        Q_EMIT chatAccessPolicyRetrieved();
+    uint policy = 0;
+    if (!readPolicy(op, "ChatAccessPolicy", &policy))
+        return;
+    d->keptStaged(d->chatAccessPolicy.value.setLive(policy), "chat access policy");
+    Q_EMIT chatAccessPolicyRetrieved();
 }
 
 void QuiboAccountSettingsStore::setChatAccessPolicy(uint policy)
 {
     qWarning() << Q_FUNC_INFO << policy;
-    d->chatAccessPolicy = policy;
-    d->changeFlags |= ChatPolicyChanged;
+    // A policy the service never told is not sent back.
+    if (policy == PolicyNotAvailable) {
+        qWarning() << "Failed to store Chat Access Policy" << policy;
+        d->chatAccessPolicy.value.unstage();
+        return;
+    }
+    d->chatAccessPolicy.value.stage(policy);
 }
 
 void QuiboAccountSettingsStore::setCallAccessPolicy(uint policy)
 {
     qWarning() << Q_FUNC_INFO << policy;
-    d->callAccessPolicy = policy;
-    d->changeFlags |= CallPolicyChanged;
+    if (policy == PolicyNotAvailable) {
+        qWarning() << "Failed to store Call Access Policy" << policy;
+        d->callAccessPolicy.value.unstage();
+        return;
+    }
+    d->callAccessPolicy.value.stage(policy);
 }
 
 // Call forwarding
@@ -488,21 +547,29 @@ void QuiboAccountSettingsStore::getCallForwardingHandle()
         if (d->forwardingProxy) {
             connect(d->forwardingProxy.data(), &ForwardingProxy::ForwardingChanged, this,
                     &QuiboAccountSettingsStore::onForwardingHandleChange, Qt::UniqueConnection);
-            QDBusPendingReply<uint> reply = d->forwardingProxy->GetForwardingHandle();
-            reply.waitForFinished();
-            if (reply.isError()) {
-                qWarning() << "Retrieved handle has error";
-            } else {
-                d->forwardingHandle = reply.value();
-                d->forwardingContact.clear();
-                qWarning() << "Retrieved fwding handle value" << d->forwardingHandle;
-                Q_EMIT callForwardingSettingsRetrieved();
-            }
-        } else {
-            qWarning() << "Could not get forwarding ";
+            // Asynchronous: a slow service does not hold the screen.
+            auto *watcher = new QDBusPendingCallWatcher(d->forwardingProxy->GetForwardingHandle(), this);
+            const Tp::ConnectionPtr askedOn = d->connection;
+            connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, askedOn] {
+                watcher->deleteLater();
+                if (askedOn != d->connection)
+                    return;
+                QDBusPendingReply<uint> reply = *watcher;
+                if (reply.isError()) {
+                    qWarning() << "Retrieved handle has error";
+                } else {
+                    d->keptStaged(d->forwarding.handle.setLive(reply.value()), "call forwarding");
+                    d->forwarding.contact.setLive(QString());
+                    qWarning() << "Retrieved fwding handle value" << reply.value();
+                    Q_EMIT callForwardingSettingsRetrieved();
+                }
+                d->requestForwardingContact(this, d->forwarding.handle.live());
+            });
+            return;
         }
+        qWarning() << "Could not get forwarding ";
     }
-    d->requestForwardingContact(this, d->forwardingHandle);
+    d->requestForwardingContact(this, d->forwarding.handle.live());
 }
 
 void QuiboAccountSettingsStore::Private::requestForwardingContact(QuiboAccountSettingsStore *store, uint handle)
@@ -525,21 +592,32 @@ void QuiboAccountSettingsStore::onForwardingIdentifierObtained(Tp::PendingOperat
     qWarning() << "No. of contacts found" << contacts.size();
     if (contacts.isEmpty())
         return;
+    const uint handle = firstHandle(contacts.first());
+    const QString identifier = d->locale.toLocalizedNumbers(contacts.first()->id());
+    StoreUnits::Forwarding &forwarding = d->forwarding;
+    bool matched = false;
+    if (handle == forwarding.handle.live()) {
+        forwarding.contact.setLive(identifier);
+        matched = true;
+    }
+    if (forwarding.handle.isStaged() && handle == forwarding.handle.value()) {
+        forwarding.contact.stage(identifier);
+        matched = true;
+    }
     // The handle may have changed again while this one was being looked up.
-    if (firstHandle(contacts.first()) != d->forwardingHandle) {
+    if (!matched) {
         qWarning() << "Dropped the contact of an earlier forwarding handle";
         return;
     }
-    d->forwardingContact = d->locale.toLocalizedNumbers(contacts.first()->id());
-    qWarning() << "Contact name" << d->forwardingContact;
+    qWarning() << "Contact name" << identifier;
     Q_EMIT callForwardingSettingsRetrieved();
 }
 
 void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 {
     qWarning() << Q_FUNC_INFO << newHandle;
-    d->forwardingHandle = newHandle;
-    d->forwardingContact.clear();
+    d->keptStaged(d->forwarding.handle.setLive(newHandle), "call forwarding");
+    d->forwarding.contact.setLive(QString());
     Q_EMIT callForwardingSettingsRetrieved();
     d->requestForwardingContact(this, newHandle);
 }
@@ -547,8 +625,20 @@ void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 void QuiboAccountSettingsStore::setForwardingHandle(uint handle)
 {
     qWarning() << Q_FUNC_INFO << handle;
-    d->forwardingHandle = handle;
-    d->changeFlags |= ForwardingHandleChanged;
+    StoreUnits::Forwarding &forwarding = d->forwarding;
+    forwarding.handle.stage(handle);
+    // The number shown with it: known when the user verified it, or when it is
+    // the service's own; else looked up.
+    if (handle == 0) {
+        forwarding.contact.stage(QString());
+    } else if (d->verifiedIdentifiers.contains(handle)) {
+        forwarding.contact.stage(d->verifiedIdentifiers.value(handle));
+    } else if (handle == forwarding.handle.live()) {
+        forwarding.contact.stage(forwarding.contact.live());
+    } else {
+        forwarding.contact.stage(QString());
+        d->requestForwardingContact(this, handle);
+    }
 }
 
 void QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const QString &identifier)
@@ -560,15 +650,21 @@ void QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const QString &id
         Q_EMIT forwardingHandle(0);
         return;
     }
-    connect(d->connection->lowlevel()->requestHandles(Tp::HandleTypeContact, QStringList() << latin),
-            &Tp::PendingOperation::finished, this, &QuiboAccountSettingsStore::onForwardingHandleRetrieved);
+    Tp::PendingHandles *pending = d->connection->lowlevel()->requestHandles(Tp::HandleTypeContact, QStringList() << latin);
+    const QString shown = d->locale.toLocalizedNumbers(latin);
+    connect(pending, &Tp::PendingOperation::finished, this, [this, shown](Tp::PendingOperation *op) {
+        auto *handles = qobject_cast<Tp::PendingHandles *>(op);
+        if (handles && !op->isError() && !handles->handles().isEmpty())
+            d->verifiedIdentifiers.insert(handles->handles().at(0), shown);
+        onForwardingHandleRetrieved(op);
+    });
 }
 
 void QuiboAccountSettingsStore::onForwardingHandleRetrieved(Tp::PendingOperation *op)
 {
     qWarning() << Q_FUNC_INFO;
     if (op->isError()) {
-        qWarning() << "Cannot get handle for current id" << d->forwardingContact;
+        qWarning() << "Cannot get handle for current id" << d->forwarding.contact.value();
         Q_EMIT forwardingHandle(0);
         return;
     }
@@ -606,8 +702,9 @@ void QuiboAccountSettingsStore::getBlockingList()
                 d->blockedContacts << contact->id();
         }
         // Contacts resolved on an earlier connection cannot be unblocked on this one.
-        if (previous && previous != d->contactManager && !d->identifiersToUnblock.isEmpty()) {
-            d->contactsToUnblock.clear();
+        if (previous != d->contactManager && !d->unblocking.identifiers.isEmpty()) {
+            d->unblocking.contacts.clear();
+            d->unblocking.resolvedOn.reset();
             d->resolveContactsToUnblock(this);
         }
     }
@@ -617,38 +714,42 @@ void QuiboAccountSettingsStore::getBlockingList()
 
 void QuiboAccountSettingsStore::setContactsToUnblock(const QStringList &identifiers)
 {
-    if (identifiers != d->identifiersToUnblock) {
-        d->identifiersToUnblock = identifiers;
-        d->resolveContactsToUnblock(this);
+    if (identifiers != d->unblocking.identifiers) {
+        d->unblocking.identifiers = identifiers;
+        d->unblocking.contacts.clear();
+        d->unblocking.resolvedOn.reset();
+        if (!identifiers.isEmpty())
+            d->resolveContactsToUnblock(this);
     }
-    d->changeFlags |= UnblockRequested;
 }
 
 void QuiboAccountSettingsStore::Private::resolveContactsToUnblock(QuiboAccountSettingsStore *store)
 {
+    // Without a contact manager the identifiers stay staged: the commit
+    // resolves them on the connection it has then.
     if (!contactManager) {
-        identifiersToUnblock.clear();
         qWarning() << "0 ContactManager..NOT setting unblocked contacts";
         return;
     }
-    QObject::connect(contactManager->contactsForIdentifiers(identifiersToUnblock), &Tp::PendingOperation::finished, store,
-            &QuiboAccountSettingsStore::unblockingContactsRetrieved);
+    QObject::connect(contactManager->contactsForIdentifiers(unblocking.identifiers), &Tp::PendingOperation::finished,
+                     store, &QuiboAccountSettingsStore::unblockingContactsRetrieved);
 }
 
 void QuiboAccountSettingsStore::unblockingContactsRetrieved(Tp::PendingOperation *op)
 {
     auto *pending = static_cast<Tp::PendingContacts *>(op);
     // Only the answer for the list staged last counts.
-    if (pending->identifiers() != d->identifiersToUnblock) {
+    if (pending->identifiers() != d->unblocking.identifiers) {
         qWarning() << "Dropped the contacts of an earlier unblocking list";
         return;
     }
     if (op->isError()) {
-        d->identifiersToUnblock.clear();
+        // Kept staged: the commit tries again and reports what fails.
         qWarning() << "Unblocking contacts retrieval problem";
         return;
     }
-    d->contactsToUnblock = pending->contacts();
+    d->unblocking.contacts = pending->contacts();
+    d->unblocking.resolvedOn = pending->manager();
 }
 
 // Profile
@@ -677,7 +778,7 @@ void QuiboAccountSettingsStore::contactInfoRetrieved(Tp::PendingOperation *op)
     }
     if (auto *info = qobject_cast<Tp::PendingContactInfo *>(op)) {
         d->parseContactInfo(info->infoFields().allFields());
-        if (!d->profileDetails.isEmpty())
+        if (!d->profile.map.value().isEmpty())
             Q_EMIT profileDetailsRetrieved();
     } else {
         qWarning() << "Returned Contact Info is 0";
@@ -715,65 +816,61 @@ void QuiboAccountSettingsStore::contactInfoFieldsChanged(uint handle, const Tp::
 
 void QuiboAccountSettingsStore::setProfileDetails(const QVariantMap &details)
 {
-    d->profileDetails = details;
-    d->changeFlags |= ProfileChanged;
-}
-
-void QuiboAccountSettingsStore::Private::storeProfileDetails()
-{
-    const Tp::ContactInfoFieldList fields = SettingsFormat::profileDetailsToContactInfo(profileDetails, locale);
-    auto *contactInfo = connection->optionalInterface<Tp::Client::ConnectionInterfaceContactInfoInterface>();
-    if (!contactInfo) {
-        qWarning() << "Tp::Client::ConnectionInterfaceContactInfoInterface is 0";
-        return;
-    }
-    contactInfo->SetContactInfo(fields);
+    d->profile.map.stage(details);
 }
 
 // Commit
 
-void QuiboAccountSettingsStore::Private::storePolicy(uint value, Tp::PendingOperation *(PolicyProxy::*set)(uint),
-                                                    const char *failure)
+bool QuiboAccountSettingsStore::hasStagedChanges() const
 {
-    // A policy the service never told is not sent back.
-    if (!policyProxy || value == PolicyNotAvailable) {
-        qWarning() << failure << value;
-        return;
+    const StoreUnits::Unit *units[] = {&d->screenName,       &d->forwarding, &d->chatAccessPolicy,
+                                       &d->callAccessPolicy, &d->avatar,     &d->unblocking,
+                                       &d->profile};
+    for (const StoreUnits::Unit *unit : units) {
+        if (unit->isStaged())
+            return true;
     }
-    (policyProxy.data()->*set)(value);
+    return false;
 }
 
-void QuiboAccountSettingsStore::storeSettings()
+void QuiboAccountSettingsStore::setCommitTimeout(int milliseconds)
 {
-    const ChangeFlags flags = d->changeFlags;
-    if ((flags & ScreenNameChanged) && d->account)
-        d->account->setNickname(d->screenName);
+    d->commitTimeoutMs = milliseconds > 0 ? milliseconds : DefaultCommitTimeoutMs;
+}
 
-    if ((flags & ForwardingHandleChanged) && d->forwardingProxy) {
-        QDBusPendingReply<> reply = d->forwardingProxy->SetForwardingHandle(d->forwardingHandle);
-        reply.waitForFinished();
-        if (reply.isError()) {
-            const QDBusError error = reply.error();
-            qWarning() << "Error" << error.name() << "in storing the forward handle";
-            qWarning() << "Error message" << error.message() << "Type" << error.type();
-        }
+Tp::PendingOperation *QuiboAccountSettingsStore::storeSettings()
+{
+    auto *commit = new PendingSequence(d->commitTimeoutMs);
+    // The fixed order. Each step looks at its unit when its turn comes, so a
+    // commit that waited for another sends only what is still staged.
+    StoreUnits::Unit *units[] = {&d->screenName,       &d->forwarding, &d->chatAccessPolicy,
+                                 &d->callAccessPolicy, &d->avatar,     &d->unblocking,
+                                 &d->profile};
+    for (StoreUnits::Unit *unit : units) {
+        // Two calls each for these: set and confirm, resolve and unblock.
+        const bool twoCalls = unit == &d->screenName || unit == &d->unblocking;
+        commit->addStep(
+            unit->name(), [this, unit] { return unit->commit(d->link()); },
+            [unit](bool ok) { unit->finished(ok); }, twoCalls ? 2 * d->commitTimeoutMs : 0);
     }
+    connect(commit, &Tp::PendingOperation::finished, this, [this, commit] {
+        d->commits.removeAll(commit);
+        d->commits.removeAll(nullptr);
+        const QStringList failed = commit->failedSteps();
+        if (!failed.isEmpty())
+            qWarning() << "Settings not stored:" << failed << commit->errorName() << commit->errorMessage();
+        d->startNextCommit();
+        Q_EMIT settingsStored(failed.isEmpty(), failed);
+    });
+    d->commits.removeAll(nullptr);
+    d->commits << commit;
+    if (d->commits.size() == 1)
+        commit->start();
+    return commit;
+}
 
-    if (flags & ChatPolicyChanged)
-        d->storePolicy(d->chatAccessPolicy, &PolicyProxy::setPropertyChatAccessPolicy,
-                       "Failed to store Chat Access Policy");
-    if (flags & CallPolicyChanged)
-        d->storePolicy(d->callAccessPolicy, &PolicyProxy::setPropertyCallAccessPolicy,
-                       "Failed to store Call Access Policy");
-
-    if ((flags & AvatarChanged) && d->account) {
-        qWarning() << "Storing Avatar";
-        d->account->setAvatar(d->avatar);
-    }
-
-    if ((flags & UnblockRequested) && d->contactManager && !d->contactsToUnblock.isEmpty())
-        d->contactManager->unblockContacts(d->contactsToUnblock);
-
-    if ((flags & ProfileChanged) && d->connection)
-        d->storeProfileDetails();
+void QuiboAccountSettingsStore::Private::startNextCommit()
+{
+    if (!commits.isEmpty() && commits.first())
+        commits.first()->start();
 }

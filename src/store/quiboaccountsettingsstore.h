@@ -49,7 +49,8 @@ public:
     QString connectionStatus() const;
     QVariantMap profileDetails() const;
 
-    // Staging: nothing is sent before storeSettings().
+    // Staging: nothing is sent before storeSettings(). While a value is
+    // staged, its getter returns it, whatever the service announces.
     void setScreenName(const QString &screenName);
     void setAvatar(const QByteArray &data, const QString &mimeType);
     void setChatAccessPolicy(uint policy);
@@ -58,8 +59,15 @@ public:
     void setContactsToUnblock(const QStringList &identifiers);
     void setProfileDetails(const QVariantMap &details);
 
-    // Sends the staged changes in their fixed order.
-    void storeSettings();
+    // Sends the staged changes in their fixed order, each when the one before
+    // has answered or run out of time, and ends in one outcome: the returned
+    // operation and settingsStored(). What reached the service leaves
+    // staging; what failed stays staged for a retry. A commit asked for while
+    // one runs waits for it and then sends what is still staged.
+    Tp::PendingOperation *storeSettings();
+    bool hasStagedChanges() const;
+    // The limit for each step of a commit; 10 s unless set.
+    void setCommitTimeout(int milliseconds);
 
     void getScreenName();
     void getAvatar();
@@ -84,6 +92,10 @@ Q_SIGNALS:
     void blockedContactsRetrieved();
     void forwardingHandle(uint handle);
     void profileDetailsRetrieved();
+    // Once per storeSettings(). failedSettings names what did not reach the
+    // service: "screenName", "forwarding", "chatAccessPolicy",
+    // "callAccessPolicy", "avatar", "unblock", "profile".
+    void settingsStored(bool ok, const QStringList &failedSettings);
 
 private Q_SLOTS:
     void onInitFailed();

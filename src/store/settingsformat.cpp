@@ -4,6 +4,10 @@
 
 #include <QDebug>
 
+#include <QPair>
+#include <QVector>
+
+#include <algorithm>
 #include <cmath>
 
 namespace SettingsFormat {
@@ -14,6 +18,8 @@ const QString Tel = QStringLiteral("tel");
 const QString Adr = QStringLiteral("adr");
 const QString Email = QStringLiteral("email");
 const QString TelPrefix = QStringLiteral("tel;");
+const QString CountryParameter = QStringLiteral("X-ISO-COUNTRY=");
+const int CountryEntry = 6;
 const int AddressParts = 7;
 // A 32-bit amount has at most ten digits; more decimals than this only add zeros.
 const uint MaxBalanceDecimals = 30;
@@ -27,25 +33,60 @@ Tp::ContactInfoField field(const QString &name, const QStringList &parameters, c
     return f;
 }
 
+// "type=home" and a bare "home" mean the same.
+QString phoneType(const QString &parameter)
+{
+    return parameter.section(QLatin1Char('='), -1);
+}
+
+bool isPhoneType(const QString &type)
+{
+    return type.isEmpty() || type == QLatin1String("home") || type == QLatin1String("work")
+        || type == QLatin1String("cell");
+}
+
+// The received field the map entry `name` was made from, if any.
+const Tp::ContactInfoField *receivedField(const Tp::ContactInfoFieldList &received, const QString &name)
+{
+    for (const Tp::ContactInfoField &f : received) {
+        if (f.fieldName == name && isHeldByProfileMap(f))
+            return &f;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+bool isHeldByProfileMap(const Tp::ContactInfoField &f)
+{
+    if (f.fieldValue.isEmpty())
+        return false;
+    if (f.fieldName == Tel) {
+        const int count = qMin(f.parameters.size(), f.fieldValue.size());
+        for (int i = 0; i < count; ++i) {
+            if (isPhoneType(phoneType(f.parameters.at(i))))
+                return true;
+        }
+        return false;
+    }
+    if (f.fieldName == Adr)
+        return f.fieldValue.size() == AddressParts;
+    return true;
+}
 
 void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
                        const MLocale &locale)
 {
     const int count = qMin(parameters.size(), values.size());
     for (int i = 0; i < count; ++i) {
-        QString key = Tel;
-        // "type=home" and a bare "home" mean the same.
-        const QString type = parameters.at(i).section(QLatin1Char('='), -1);
-        if (!type.isEmpty()) {
-            key += QLatin1Char(';');
-            if (type == QLatin1String("home") || type == QLatin1String("work") || type == QLatin1String("cell")) {
-                key += type;
-            } else {
-                qWarning() << "Received TEL parameter type incorrect" << type;
-                key += QLatin1String("cell");
-            }
+        const QString type = phoneType(parameters.at(i));
+        // A fax or pager number is no mobile number: it goes back to the
+        // service as it came, never in place of one of the three.
+        if (!isPhoneType(type)) {
+            qWarning() << "Received TEL parameter type incorrect" << type;
+            continue;
         }
+        const QString key = type.isEmpty() ? Tel : TelPrefix + type;
         profile->insert(key, locale.toLocalizedNumbers(values.at(i)));
     }
 }
@@ -76,24 +117,64 @@ void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fiel
         profile->insert(Email, emails);
 }
 
-Tp::ContactInfoFieldList profileDetailsToContactInfo(const QVariantMap &profile, const MLocale &locale)
+Tp::ContactInfoFieldList profileDetailsToContactInfo(const QVariantMap &profile, const MLocale &locale,
+                                                     const Tp::ContactInfoFieldList &received)
 {
-    Tp::ContactInfoFieldList fields;
-    fields.reserve(profile.size());
+    // (sort name, field): the map's fields by key, then what only the
+    // service knows by field name; a stable sort keeps each group's order.
+    QVector<QPair<QString, Tp::ContactInfoField>> out;
+    out.reserve(profile.size() + received.size());
+    QVector<bool> emailUsed(received.size(), false);
     for (auto it = profile.constBegin(); it != profile.constEnd(); ++it) {
         const QString &key = it.key();
         if (key.startsWith(TelPrefix)) {
-            fields << field(Tel, {QStringLiteral("type=%1").arg(key.section(QLatin1Char(';'), -1))},
-                            {locale.toLatinNumbers(it.value().toString())});
+            out.append({key, field(Tel, {QStringLiteral("type=%1").arg(key.section(QLatin1Char(';'), -1))},
+                                   {locale.toLatinNumbers(it.value().toString())})});
         } else if (key == Adr) {
-            fields << field(Adr, {}, it.value().toStringList());
+            const QStringList values = it.value().toStringList();
+            QStringList parameters;
+            if (const Tp::ContactInfoField *was = receivedField(received, Adr)) {
+                // The country code no longer holds once the country changed.
+                const bool sameCountry = was->fieldValue.value(CountryEntry) == values.value(CountryEntry);
+                for (const QString &p : was->parameters) {
+                    if (sameCountry || !p.startsWith(CountryParameter, Qt::CaseInsensitive))
+                        parameters << p;
+                }
+            }
+            out.append({key, field(Adr, parameters, values)});
         } else if (key == Email) {
-            for (const QString &address : it.value().toStringList())
-                fields << field(Email, {}, {address});
+            for (const QString &address : it.value().toStringList()) {
+                QStringList parameters;
+                for (int i = 0; i < received.size(); ++i) {
+                    const Tp::ContactInfoField &f = received.at(i);
+                    if (!emailUsed.at(i) && f.fieldName == Email && f.fieldValue.value(0) == address) {
+                        emailUsed[i] = true;
+                        parameters = f.parameters;
+                        break;
+                    }
+                }
+                out.append({key, field(Email, parameters, {address})});
+            }
+        } else if (const Tp::ContactInfoField *was = key == Tel ? nullptr : receivedField(received, key)) {
+            QStringList values = was->fieldValue;
+            values[0] = it.value().toString();
+            out.append({key, field(key, was->parameters, values)});
         } else {
-            fields << field(key, {}, {it.value().toString()});
+            out.append({key, field(key, {}, {it.value().toString()})});
         }
     }
+    for (const Tp::ContactInfoField &f : received) {
+        if (!isHeldByProfileMap(f))
+            out.append({f.fieldName, f});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const QPair<QString, Tp::ContactInfoField> &a, const QPair<QString, Tp::ContactInfoField> &b) {
+                         return a.first < b.first;
+                     });
+    Tp::ContactInfoFieldList fields;
+    fields.reserve(out.size());
+    for (const auto &entry : out)
+        fields << entry.second;
     return fields;
 }
 

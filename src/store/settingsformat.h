@@ -15,12 +15,19 @@ namespace SettingsFormat {
 
 // Merges contact information fields into the profile map. Entries the fields
 // do not mention stay; "email" is rebuilt from the fields' e-mail addresses.
+// A "tel" of a type other than home, work and cell is left out of the map.
 void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fields, const MLocale &locale);
 // One "tel" field: parameter i gives the key of value i.
 void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
                        const MLocale &locale);
-// The profile map as fields, in key order.
-Tp::ContactInfoFieldList profileDetailsToContactInfo(const QVariantMap &profile, const MLocale &locale);
+// The profile map as fields, in key order. `received` is what the service
+// sent: its fields that the map cannot hold go back unchanged in their place
+// in that order, and parameters and further values of fields the map holds
+// by their first value are kept.
+Tp::ContactInfoFieldList profileDetailsToContactInfo(const QVariantMap &profile, const MLocale &locale,
+                                                     const Tp::ContactInfoFieldList &received = {});
+// Whether parseContactInfo() puts anything of `field` into the map.
+bool isHeldByProfileMap(const Tp::ContactInfoField &field);
 
 // amount / 10^scale in currency: the locale's currency format for a
 // three-letter code, else the number with scale decimals and the text.

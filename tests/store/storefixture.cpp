@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSignalSpy>
@@ -42,21 +44,6 @@ bool until(const std::function<bool()> &condition, int timeoutMs = Timeout)
         QTest::qWait(5);
     }
     return true;
-}
-
-QMutex logMutex;
-QStringList logLines;
-QtMessageHandler previousHandler = nullptr;
-int captures = 0;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtWarningMsg) {
-        QMutexLocker lock(&logMutex);
-        logLines << message;
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
 }
 
 } // namespace
@@ -130,56 +117,17 @@ bool setUserState(const QString &name, const QJsonObject &state)
 }
 
 StoreWatcher::StoreWatcher(QuiboAccountSettingsStore *store)
-    : mStore(store)
+    : SignalRecorder(store, [store](const QString &signal, const QVariantList &arguments) {
+        QVariantMap state;
+        state.insert(QStringLiteral("status"), store->connectionStatus());
+        state.insert(QStringLiteral("forwardingContact"), store->forwardingContact());
+        state.insert(QStringLiteral("handle"), signal == QLatin1String("forwardingHandle")
+                                                   ? arguments.value(0).toUInt()
+                                                   : store->forwardingHandleValue());
+        state.insert(QStringLiteral("avatarBytes"), store->avatar().avatarData.size());
+        return state;
+    })
 {
-    typedef QuiboAccountSettingsStore S;
-    connect(store, &S::connectionStateChanged, this, [this] { record("connectionStateChanged"); });
-    connect(store, &S::initComplete, this, [this] { record("initComplete"); });
-    connect(store, &S::initFailed, this, [this] { record("initFailed"); });
-    connect(store, &S::screenNameRetrieved, this, [this] { record("screenNameRetrieved"); });
-    connect(store, &S::avatarRetrieved, this, [this] { record("avatarRetrieved"); });
-    connect(store, &S::accountBalanceRetrieved, this, [this] { record("accountBalanceRetrieved"); });
-    connect(store, qOverload<>(&S::callAccessPolicyRetrieved), this, [this] { record("callAccessPolicyRetrieved"); });
-    connect(store, qOverload<>(&S::chatAccessPolicyRetrieved), this, [this] { record("chatAccessPolicyRetrieved"); });
-    connect(store, &S::callForwardingSettingsRetrieved, this,
-            [this] { record("callForwardingSettingsRetrieved", mStore->forwardingHandleValue()); });
-    connect(store, &S::blockedContactsRetrieved, this, [this] { record("blockedContactsRetrieved"); });
-    connect(store, &S::forwardingHandle, this, [this](uint handle) { record("forwardingHandle", handle); });
-    connect(store, &S::profileDetailsRetrieved, this, [this] { record("profileDetailsRetrieved"); });
-}
-
-void StoreWatcher::record(const char *name, uint handle)
-{
-    Event e;
-    e.name = QLatin1String(name);
-    e.status = mStore->connectionStatus();
-    e.forwardingContact = mStore->forwardingContact();
-    e.handle = handle;
-    e.avatarBytes = mStore->avatar().avatarData.size();
-    events << e;
-}
-
-int StoreWatcher::count(const QString &name) const
-{
-    return named(name).size();
-}
-
-QList<StoreWatcher::Event> StoreWatcher::named(const QString &name) const
-{
-    QList<Event> result;
-    for (const Event &e : events) {
-        if (e.name == name)
-            result << e;
-    }
-    return result;
-}
-
-bool StoreWatcher::waitFor(const QString &name, int total, int timeoutMs)
-{
-    if (until([&] { return count(name) >= total; }, timeoutMs))
-        return true;
-    qWarning().noquote() << "waited in vain for" << total << name << "; seen" << count(name);
-    return false;
 }
 
 bool startStore(QuiboAccountSettingsStore *store, StoreWatcher *watcher, const Tp::AccountPtr &account)
@@ -202,47 +150,13 @@ bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher)
         before.insert(QLatin1String(name), watcher->count(QLatin1String(name)));
     store->getAccountData();
     for (const char *name : announced) {
-        if (!watcher->waitFor(QLatin1String(name), before.value(QLatin1String(name)) + 1))
+        // The profile twice: as read, then as the refresh asked for announces it.
+        const int runs = qstrcmp(name, "profileDetailsRetrieved") == 0 ? 2 : 1;
+        if (!watcher->waitFor(QLatin1String(name), before.value(QLatin1String(name)) + runs))
             return false;
     }
     settle();
     return true;
-}
-
-LogCapture::LogCapture()
-{
-    QMutexLocker lock(&logMutex);
-    if (captures++ == 0)
-        previousHandler = qInstallMessageHandler(captureMessage);
-    logLines.clear();
-}
-
-LogCapture::~LogCapture()
-{
-    QMutexLocker lock(&logMutex);
-    if (--captures == 0)
-        qInstallMessageHandler(previousHandler);
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&logMutex);
-    return logLines;
-}
-
-bool LogCapture::contains(const QString &text) const
-{
-    for (const QString &line : lines()) {
-        if (line.contains(text))
-            return true;
-    }
-    return false;
-}
-
-void LogCapture::clear()
-{
-    QMutexLocker lock(&logMutex);
-    logLines.clear();
 }
 
 void settle()
@@ -258,6 +172,30 @@ void settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+bool commit(QuiboAccountSettingsStore *store, bool *ok, QStringList *failed, int timeoutMs)
+{
+    QEventLoop loop;
+    bool done = false;
+    QMetaObject::Connection c = QObject::connect(
+        store, &QuiboAccountSettingsStore::settingsStored, &loop,
+        [&](bool success, const QStringList &failedSettings) {
+            done = true;
+            if (ok)
+                *ok = success;
+            if (failed)
+                *failed = failedSettings;
+            loop.quit();
+        });
+    store->storeSettings();
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!done)
+        loop.exec();
+    QObject::disconnect(c);
+    if (!done)
+        qWarning() << "no outcome of storeSettings() within" << timeoutMs << "ms";
+    return done;
 }
 
 } // namespace StoreTest

@@ -10,6 +10,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include "logcapture.h"
+#include "signalrecorder.h"
+
 class QuiboAccountSettingsStore;
 
 namespace StoreTest {
@@ -32,29 +35,14 @@ QString accountId(const Tp::AccountPtr &account);
 QJsonObject userState(const QString &name);
 bool setUserState(const QString &name, const QJsonObject &state);
 
-// Every signal of a store in order, with the store's values at that moment.
-class StoreWatcher : public QObject
+// Every signal of a store in order, with the store's values at that moment:
+// state "status" (connectionStatus()), "forwardingContact", "handle"
+// (forwardingHandleValue(), or the forwardingHandle() argument) and
+// "avatarBytes".
+class StoreWatcher : public SignalRecorder
 {
-    Q_OBJECT
 public:
-    struct Event {
-        QString name;
-        QString status;           // connectionStatus()
-        QString forwardingContact;
-        uint handle = 0;          // forwardingHandleValue(), or the forwardingHandle() argument
-        int avatarBytes = 0;
-    };
-
     explicit StoreWatcher(QuiboAccountSettingsStore *store);
-    QList<Event> events;
-    int count(const QString &name) const;
-    QList<Event> named(const QString &name) const;
-    // Waits until name has been seen `total` times in all.
-    bool waitFor(const QString &name, int total = 1, int timeoutMs = 30000);
-
-private:
-    void record(const char *name, uint handle = 0);
-    QuiboAccountSettingsStore *mStore;
 };
 
 // start() until initComplete(), then getAccountData() until each value of
@@ -62,19 +50,12 @@ private:
 bool startStore(QuiboAccountSettingsStore *store, StoreWatcher *watcher, const Tp::AccountPtr &account);
 bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher);
 
-// Warnings logged while it lives, also passed on to the test log.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    bool contains(const QString &text) const;
-    void clear();
-};
-
 // Lets queued replies and the operations they finish run.
 void settle();
+
+// storeSettings(), then its outcome; false when none came in time.
+bool commit(QuiboAccountSettingsStore *store, bool *ok = nullptr, QStringList *failed = nullptr,
+            int timeoutMs = 60000);
 
 } // namespace StoreTest
 

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void toContactInfo_data();
     void toContactInfo();
     void roundTrip();
+    void carriedThrough_data();
+    void carriedThrough();
     void formatBalance_data();
     void formatBalance();
 };
@@ -60,9 +62,10 @@ void TestSettingsFormat::parseContactInfo_data()
     QTest::newRow("numbers in the locale's digits")
         << QVariantMap() << Tp::ContactInfoFieldList{field("tel", {"type=work"}, {"0401234567"})} << "ar_EG"
         << QVariantMap{{"tel;work", ArabicNumber}} << QString();
-    QTest::newRow("unknown type is a mobile number")
-        << QVariantMap() << Tp::ContactInfoFieldList{field("tel", {"type=fax"}, {"123"})} << "en_GB"
-        << QVariantMap{{"tel;cell", "123"}} << "Received TEL parameter type incorrect";
+    // A fax number never takes the place of the mobile number.
+    QTest::newRow("unknown type is left out")
+        << QVariantMap{{"tel;cell", "050111"}} << Tp::ContactInfoFieldList{field("tel", {"type=fax"}, {"123"})}
+        << "en_GB" << QVariantMap{{"tel;cell", "050111"}} << "Received TEL parameter type incorrect";
     QTest::newRow("empty type")
         << QVariantMap() << Tp::ContactInfoFieldList{field("tel", {"type="}, {"123"})} << "en_GB"
         << QVariantMap{{"tel", "123"}} << QString();
@@ -174,6 +177,54 @@ void TestSettingsFormat::roundTrip()
     QVariantMap parsed;
     SettingsFormat::parseContactInfo(&parsed, profileDetailsToContactInfo(profile, locale), locale);
     QCOMPARE(parsed, profile);
+}
+
+void TestSettingsFormat::carriedThrough_data()
+{
+    QTest::addColumn<Tp::ContactInfoFieldList>("received");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("sent");
+
+    const Tp::ContactInfoFieldList full{
+        field("adr", {"X-ISO-COUNTRY=FI"}, Address),
+        field("email", {"type=internet"}, {"a@example.org"}),
+        field("n", {}, {"Demo", "User", "", "", ""}),
+        field("note", {"language=en"}, {"old note"}),
+        field("org", {}, {"Quibo Oy", "Support"}),
+        field("tel", {"type=fax"}, {"0912345"}),
+        field("tel", {}, {"0401111"}),
+        field("tel", {"type=cell"}, {"0402222"}),
+        field("x-foo", {"type=bar"}, {"one", "two"}),
+    };
+    // What was received comes back in key order, unchanged but for the edit.
+    const QString unchanged = QStringLiteral(
+        "adr[X-ISO-COUNTRY=FI]=||Esplanadi 1|Helsinki|Uusimaa|00130|Finland email[type=internet]=a@example.org "
+        "n[]=Demo|User||| note[language=en]=%1 org[]=Quibo Oy|Support tel[type=fax]=0912345 tel[]=0401111 "
+        "tel[type=cell]=0402222 x-foo[type=bar]=one|two");
+    QTest::newRow("nothing edited") << full << QString() << unchanged.arg("old note");
+    QTest::newRow("note edited") << full << "note" << unchanged.arg("new note");
+    QTest::newRow("country changed drops its code")
+        << Tp::ContactInfoFieldList{field("adr", {"X-ISO-COUNTRY=FI"}, Address)} << "country"
+        << "adr[]=||Esplanadi 1|Helsinki|Uusimaa|00130|Sweden";
+    QTest::newRow("nothing received") << Tp::ContactInfoFieldList() << "note" << "note[]=new note";
+}
+
+void TestSettingsFormat::carriedThrough()
+{
+    QFETCH(Tp::ContactInfoFieldList, received);
+    QFETCH(QString, edit);
+    QFETCH(QString, sent);
+    const MLocale locale(QStringLiteral("en_GB"));
+    QVariantMap profile;
+    SettingsFormat::parseContactInfo(&profile, received, locale);
+    if (edit == QLatin1String("note")) {
+        profile.insert(QStringLiteral("note"), QStringLiteral("new note"));
+    } else if (edit == QLatin1String("country")) {
+        QStringList address = profile.value(QStringLiteral("adr")).toStringList();
+        address[6] = QStringLiteral("Sweden");
+        profile.insert(QStringLiteral("adr"), address);
+    }
+    QCOMPARE(text(profileDetailsToContactInfo(profile, locale, received)), sent);
 }
 
 void TestSettingsFormat::formatBalance_data()

@@ -154,10 +154,10 @@ bool TestStoreCommit::waitForResolution(const QString &identifier)
 
 void TestStoreCommit::nothingStagedNothingSent()
 {
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     // The screen name it already has is no change either.
     mStore->setScreenName(mStore->screenName());
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(mRecorder.messages().size(), 0);
 }
@@ -167,7 +167,7 @@ void TestStoreCommit::screenNameBeforeChatPolicy()
     mStore->setChatAccessPolicy(1);
     mStore->setScreenName(QStringLiteral("Renamed"));
     QCOMPARE(mStore->screenName(), QStringLiteral("Renamed"));
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
     const QStringList calls = settingCalls(mRecorder.messages());
     QCOMPARE(calls, (QStringList{QStringLiteral("Nickname: ('org.freedesktop.Telepathy.Account', 'Nickname', <'Renamed'>)"),
@@ -182,7 +182,7 @@ void TestStoreCommit::forwardingVerifiedAndStored()
 {
     mStore->verifyCallForwardingIdentifier(ArabicNumber);
     QVERIFY(mWatcher->waitFor(QStringLiteral("forwardingHandle")));
-    const uint handle = mWatcher->named(QStringLiteral("forwardingHandle")).first().handle;
+    const uint handle = mWatcher->named(QStringLiteral("forwardingHandle")).first().state.value(QStringLiteral("handle")).toUInt();
     QVERIFY(handle != 0);
     QVERIFY(mRecorder.sync());
     const QList<BusRecorder::Message> requests = mRecorder.messages(QStringLiteral("RequestHandles"));
@@ -192,7 +192,7 @@ void TestStoreCommit::forwardingVerifiedAndStored()
     mRecorder.clear();
     mWatcher->events.clear();
     mStore->setForwardingHandle(handle);
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(settingCalls(mRecorder.messages()),
              QStringList{QStringLiteral("SetForwardingHandle: (uint32 %1,)").arg(handle)});
@@ -210,7 +210,7 @@ void TestStoreCommit::unknownForwardingIdentifier()
     QVERIFY(mWatcher->waitFor(QStringLiteral("forwardingHandle")));
     settle();
     QCOMPARE(mWatcher->count(QStringLiteral("forwardingHandle")), 1);
-    QCOMPARE(mWatcher->named(QStringLiteral("forwardingHandle")).first().handle, 0u);
+    QCOMPARE(mWatcher->named(QStringLiteral("forwardingHandle")).first().state.value(QStringLiteral("handle")).toUInt(), 0u);
 }
 
 void TestStoreCommit::unblocking()
@@ -226,7 +226,7 @@ void TestStoreCommit::unblocking()
     QCOMPARE(resolutions(mRecorder, identifiers.first()), 1);
 
     mRecorder.clear();
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
     const QStringList calls = settingCalls(mRecorder.messages());
     QCOMPARE(names(calls), QStringList{QStringLiteral("UnblockContacts")});
@@ -260,7 +260,7 @@ void TestStoreCommit::staleUnblockingListDropped()
     const Tp::UIntList spam = qdbus_cast<Tp::UIntList>(handles.arguments().value(0));
     QCOMPARE(spam.size(), 1);
     mRecorder.clear();
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(settingCalls(mRecorder.messages()),
              QStringList{QStringLiteral("UnblockContacts: ([uint32 %1],)").arg(spam.first())});
@@ -276,7 +276,7 @@ void TestStoreCommit::profileMapSent()
     profile.insert(QStringLiteral("adr"), address);
     mStore->setProfileDetails(profile);
     QCOMPARE(mStore->profileDetails(), profile);
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
     const QList<BusRecorder::Message> sent = mRecorder.messages(QStringLiteral("SetContactInfo"));
     QCOMPARE(sent.size(), 1);
@@ -298,7 +298,7 @@ void TestStoreCommit::everythingInOrder()
     mStore->setForwardingHandle(0);
     mStore->setScreenName(QStringLiteral("Everything"));
     mRecorder.clear();
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(names(settingCalls(mRecorder.messages())),
              (QStringList{QStringLiteral("Nickname"), QStringLiteral("SetForwardingHandle"),
@@ -306,11 +306,12 @@ void TestStoreCommit::everythingInOrder()
                           QStringLiteral("Avatar"), QStringLiteral("UnblockContacts"),
                           QStringLiteral("SetContactInfo")}));
 
-    // Flags stay set: a second commit sends the same again.
+    // What reached the service leaves staging: a second commit sends nothing.
+    QVERIFY(!mStore->hasStagedChanges());
     mRecorder.clear();
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(mRecorder.sync());
-    QCOMPARE(settingCalls(mRecorder.messages()).size(), 7);
+    QCOMPARE(settingCalls(mRecorder.messages()), QStringList());
 }
 
 void TestStoreCommit::otherContactsInfoIgnored()
@@ -373,7 +374,7 @@ void TestStoreCommit::unblockingAfterReconnection()
     mRecorder.clear();
     QVERIFY(loadAccountData(mStore.get(), mWatcher.get()));
     QVERIFY(waitForResolution(QStringLiteral("spam.sender")));
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QTRY_VERIFY_WITH_TIMEOUT(!userState(Demo).value(QStringLiteral("roster")).toArray().at(3).toObject()
                                   .value(QStringLiteral("blocked")).toBool(),
                              20000);

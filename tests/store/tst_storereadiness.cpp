@@ -24,7 +24,7 @@ const QString OfflineBanner = QStringLiteral("qtn_quib_settings_offline");
 QStringList storeLines(const LogCapture &log)
 {
     QStringList result;
-    for (const QString &line : log.lines()) {
+    for (const QString &line : log.messages()) {
         if (!line.startsWith(QLatin1String("tp-qt")))
             result << line;
     }
@@ -122,11 +122,21 @@ void TestStoreReadiness::noQuiboAccount()
     store.setForwardingHandle(3);
     store.setContactsToUnblock({QStringLiteral("spam.sender")});
     store.setProfileDetails({{QStringLiteral("note"), QStringLiteral("n")}});
-    store.storeSettings();
+    // Each staged change fails and stays staged; none is reported as stored.
+    bool ok = true;
+    QStringList failed;
+    QVERIFY(commit(&store, &ok, &failed));
+    QVERIFY(!ok);
+    QCOMPARE(failed, (QStringList{QStringLiteral("screenName"), QStringLiteral("forwarding"),
+                                  QStringLiteral("chatAccessPolicy"), QStringLiteral("avatar"),
+                                  QStringLiteral("unblock"), QStringLiteral("profile")}));
+    QVERIFY(store.hasStagedChanges());
+    QCOMPARE(store.screenName(), QStringLiteral("Someone"));
     QVERIFY(log.contains(QStringLiteral("Failed to store Chat Access Policy")));
     settle();
     QCOMPARE(watcher.count(QStringLiteral("initFailed")), 1);
-    QCOMPARE(watcher.events.size(), 1);
+    QCOMPARE(watcher.count(QStringLiteral("settingsStored")), 1);
+    QCOMPARE(watcher.events.size(), 2);
 }
 
 void TestStoreReadiness::noAccountWithThePath()
@@ -204,7 +214,7 @@ void TestStoreReadiness::offlineAndOnlineAgain()
                                   {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}));
     QVERIFY(watcher.waitFor(QStringLiteral("connectionStateChanged")));
     QCOMPARE(watcher.events.first().name, QStringLiteral("connectionStateChanged"));
-    QCOMPARE(watcher.events.first().status, QStringLiteral("Offline"));
+    QCOMPARE(watcher.events.first().state.value(QStringLiteral("status")).toString(), QStringLiteral("Offline"));
     QCOMPARE(offlineBanners(), 1);
 
     // Back online, by Mission Control's own retry or by asking for it.
@@ -212,8 +222,8 @@ void TestStoreReadiness::offlineAndOnlineAgain()
         account->reconnect();
     QVERIFY(watcher.waitFor(QStringLiteral("initComplete")));
     QStringList sequence;
-    for (const StoreWatcher::Event &e : watcher.events)
-        sequence << e.name + QLatin1Char(':') + e.status;
+    for (const SignalRecorder::Event &e : watcher.events)
+        sequence << e.name + QLatin1Char(':') + e.state.value(QStringLiteral("status")).toString();
     QCOMPARE(sequence, (QStringList{QStringLiteral("connectionStateChanged:Offline"),
                                     QStringLiteral("connectionStateChanged:Online"),
                                     QStringLiteral("initComplete:Online")}));

@@ -206,19 +206,19 @@ void TestStoreValues::forwardingChanges()
 {
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetForwarding"), {Demo, QStringLiteral("anna.berg")}));
     QVERIFY(mWatcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
-    const QList<StoreWatcher::Event> events = mWatcher->named(QStringLiteral("callForwardingSettingsRetrieved"));
-    QVERIFY(events.at(0).handle != 0);
-    QCOMPARE(events.at(0).forwardingContact, QString());
-    QCOMPARE(events.at(1).handle, events.at(0).handle);
-    QCOMPARE(events.at(1).forwardingContact, QStringLiteral("anna.berg"));
+    const QList<SignalRecorder::Event> events = mWatcher->named(QStringLiteral("callForwardingSettingsRetrieved"));
+    QVERIFY(events.at(0).state.value(QStringLiteral("handle")).toUInt() != 0);
+    QCOMPARE(events.at(0).state.value(QStringLiteral("forwardingContact")).toString(), QString());
+    QCOMPARE(events.at(1).state.value(QStringLiteral("handle")).toUInt(), events.at(0).state.value(QStringLiteral("handle")).toUInt());
+    QCOMPARE(events.at(1).state.value(QStringLiteral("forwardingContact")).toString(), QStringLiteral("anna.berg"));
 
     // Read again: the contact is cleared with the read and looked up anew.
     mWatcher->events.clear();
     mStore->getCallForwardingHandle();
     QVERIFY(mWatcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
-    QCOMPARE(mWatcher->events.at(0).forwardingContact, QString());
-    QCOMPARE(mWatcher->events.at(0).handle, events.at(0).handle);
-    QCOMPARE(mWatcher->events.at(1).forwardingContact, QStringLiteral("anna.berg"));
+    QCOMPARE(mWatcher->events.at(0).state.value(QStringLiteral("forwardingContact")).toString(), QString());
+    QCOMPARE(mWatcher->events.at(0).state.value(QStringLiteral("handle")).toUInt(), events.at(0).state.value(QStringLiteral("handle")).toUInt());
+    QCOMPARE(mWatcher->events.at(1).state.value(QStringLiteral("forwardingContact")).toString(), QStringLiteral("anna.berg"));
 
     // Off again: one announcement, no lookup.
     mWatcher->events.clear();
@@ -285,9 +285,9 @@ void TestStoreValues::policyReadFailure()
     // The view hands the value back unchanged: nothing of it is sent.
     recorder.clear();
     mStore->setChatAccessPolicy(mStore->chatAccessPolicy());
-    mStore->storeSettings();
+    QVERIFY(commit(mStore.get()));
     QVERIFY(recorder.sync());
-    QCOMPARE(recorder.messages().size(), 0);
+    QCOMPARE(recorder.messages(QStringLiteral("Set")).size(), 0);
     QVERIFY(log.contains(QStringLiteral("Failed to store Chat Access Policy")));
 
     // Read again once the service answers.
@@ -328,7 +328,7 @@ void TestStoreValues::avatarFromTheConnection()
     QVERIFY(startStore(&store, &watcher, account));
     store.getAvatar();
     QVERIFY(watcher.waitFor(QStringLiteral("avatarRetrieved")));
-    QCOMPARE(watcher.named(QStringLiteral("avatarRetrieved")).first().avatarBytes, 0);
+    QCOMPARE(watcher.named(QStringLiteral("avatarRetrieved")).first().state.value(QStringLiteral("avatarBytes")).toInt(), 0);
     QVERIFY(log.contains(QStringLiteral("Got a 0 Avatar image")));
     if (requestFails) {
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Request Avatar didnot yield any avatar")), 20000);

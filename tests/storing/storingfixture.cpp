@@ -22,7 +22,6 @@
 #include <QFile>
 
 namespace {
-LogCapture *activeCapture = nullptr;
 }
 
 Credentials Credentials::signIn(const QString &name, const QString &password)
@@ -173,61 +172,6 @@ QuiboAccountWidget *FrameworkRun::findWidget() const
     return nullptr;
 }
 
-LogCapture::LogCapture()
-{
-    activeCapture = this;
-    m_previous = qInstallMessageHandler(&LogCapture::handler);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(m_previous);
-    activeCapture = nullptr;
-}
-
-void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    LogCapture *self = activeCapture;
-    if (!self)
-        return;
-    {
-        QMutexLocker lock(&self->m_mutex);
-        self->m_entries.append(Entry{type, message});
-    }
-    if (type != QtDebugMsg && type != QtInfoMsg && self->m_previous)
-        self->m_previous(type, context, message);
-}
-
-QStringList LogCapture::messages() const
-{
-    QMutexLocker lock(&m_mutex);
-    QStringList all;
-    for (const Entry &e : m_entries)
-        all << e.text;
-    return all;
-}
-
-QStringList LogCapture::warnings() const
-{
-    QMutexLocker lock(&m_mutex);
-    QStringList found;
-    for (const Entry &e : m_entries) {
-        if (e.type == QtWarningMsg || e.type == QtCriticalMsg || e.type == QtFatalMsg)
-            found << e.text;
-    }
-    return found;
-}
-
-QStringList LogCapture::containing(const QString &text) const
-{
-    return messages().filter(text);
-}
-
-void LogCapture::clear()
-{
-    QMutexLocker lock(&m_mutex);
-    m_entries.clear();
-}
 
 ServiceTemplateOverride::ServiceTemplateOverride(const QByteArray &content, Kind kind)
     : m_previous(qgetenv("AG_SERVICES"))

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "logcapture.h"
 #include <QtGlobal>
 
 #include <memory>
@@ -97,30 +99,6 @@ public:
 
 private:
     QuiboAccountWidget *findWidget() const;
-};
-
-// Keeps every message of the process while it lives. Warnings and worse are
-// still printed; debug output only kept.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList messages() const;
-    QStringList warnings() const;
-    // Messages that contain `text`.
-    QStringList containing(const QString &text) const;
-    void clear();
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
-    struct Entry {
-        QtMsgType type;
-        QString text;
-    };
-    mutable QMutex m_mutex;
-    QList<Entry> m_entries;
-    QtMessageHandler m_previous;
 };
 
 // Makes the service template lookup find `content` as quibo.service (or a

@@ -28,6 +28,7 @@
 
 #include <TelepathyQt/Account>
 #include <TelepathyQt/AccountManager>
+#include <TelepathyQt/Constants>
 #include <TelepathyQt/Debug>
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingReady>
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void serviceTemplate();
     void existingAccountStore_data();
     void existingAccountStore();
+    void existingAccountStoredOnlyWhenSent();
 
 private:
     void removeAllAccounts();
@@ -494,6 +496,8 @@ void TestStoring::existingAccountStore()
 
     QSignalSpy stored(&context, &AccountsUI::AbstractSetupContext::stored);
     context.store();
+    // Once the service has the staged changes.
+    QVERIFY(stored.count() == 1 || stored.wait(20000));
     QCOMPARE(stored.count(), 1);
     // Saved as the framework does after stored().
     QVERIFY(AccountsFixture::sync(account));
@@ -504,11 +508,66 @@ void TestStoring::existingAccountStore()
     QCOMPARE(account->enabled(), enabledAfter);
     QCOMPARE(account->valueAsString(UriSchemes), schemesAfter);
     if (settingsSent) {
-        QVERIFY(nickname.wait(10000));
-        QCOMPARE(telepathy->nickname(), screenName);
+        QTRY_COMPARE_WITH_TIMEOUT(telepathy->nickname(), screenName, 10000);
     } else {
         QVERIFY(!nickname.wait(1000));
     }
+}
+
+void TestStoring::existingAccountStoredOnlyWhenSent()
+{
+    Accounts::AccountId id = 0;
+    Tp::AccountPtr telepathy;
+    QVERIFY(linkedAccount(&id, &telepathy));
+    Accounts::Account *account = AccountsFixture::manager()->account(id);
+    QVERIFY(account);
+    account->selectService(Accounts::Service());
+    account->setEnabled(true);
+    account->selectService(firstService(account));
+    account->setEnabled(true);
+    QVERIFY(AccountsFixture::sync(account));
+
+    QuiboAccountSetupContext context(account, AccountsUI::EditExisting, nullptr);
+    std::unique_ptr<QuiboAccountEditWidget> widget(qobject_cast<QuiboAccountEditWidget *>(context.widget(nullptr)));
+    QVERIFY(widget);
+    widget->model()->setIsAccountEnabled(true);
+    QuiboAccountSettingsStore *store = widget->settingsStore();
+    QSignalSpy ready(store, &QuiboAccountSettingsStore::initComplete);
+    store->start();
+    QVERIFY(ready.wait(20000));
+    store->setChatAccessPolicy(1);
+
+    // Offline: Done keeps the user on the settings with the change staged.
+    QSignalSpy offline(telepathy.data(), &Tp::Account::onlinenessChanged);
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                                  {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}));
+    QVERIFY(offline.wait(20000));
+    AccountsUI::clearShownInfoBanners();
+    QSignalSpy stored(&context, &AccountsUI::AbstractSetupContext::stored);
+    QSignalSpy failed(&context, &AccountsUI::AbstractSetupContext::error);
+    context.store();
+    QVERIFY(failed.wait(20000));
+    QCOMPARE(stored.count(), 0);
+    QCOMPARE(failed.first().at(0).toInt(), 0);
+    bool banner = false;
+    for (const AccountsUI::ShownBanner &b : AccountsUI::shownInfoBanners())
+        banner = banner || b.text == qtTrId("qtn_quib_settings_not_saved");
+    QVERIFY(banner);
+    QVERIFY(store->hasStagedChanges());
+    QCOMPARE(store->chatAccessPolicy(), 1u);
+
+    // Online again: the retry sends it and only then is the account stored.
+    if (!telepathy->isOnline())
+        telepathy->reconnect();
+    QVERIFY(ready.wait(30000));
+    context.store();
+    QVERIFY(stored.wait(20000));
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(!store->hasStagedChanges());
+    const QDBusMessage state = ZephraTest::control(QStringLiteral("UserState"), {QLatin1String(ZephraTest::DemoName)});
+    QCOMPARE(QJsonDocument::fromJson(state.arguments().value(0).toString().toUtf8())
+                 .object().value(QStringLiteral("chatAccessPolicy")).toInt(),
+             1);
 }
 
 QTEST_MAIN(TestStoring)

@@ -1,0 +1,264 @@
+#include "settingunits.h"
+
+#include "connectionextensions.h"
+#include "pendingsequence.h"
+#include "settingsformat.h"
+
+#include <TelepathyQt/ConnectionInterface>
+#include <TelepathyQt/Constants>
+#include <TelepathyQt/PendingContacts>
+#include <TelepathyQt/PendingOperation>
+#include <TelepathyQt/PendingFailure>
+#include <TelepathyQt/PendingVoid>
+
+#include <QDebug>
+
+namespace StoreUnits {
+
+namespace {
+
+typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
+typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface ForwardingProxy;
+
+Tp::PendingOperation *call(const QDBusPendingCall &reply, const Tp::ConnectionPtr &connection)
+{
+    return new Tp::PendingVoid(reply, connection);
+}
+
+} // namespace
+
+Tp::PendingOperation *failure(const QString &name, const QString &message)
+{
+    return new Tp::PendingFailure(name, message, Tp::SharedPtr<Tp::RefCounted>());
+}
+
+Tp::PendingOperation *needsConnection(const Link &link, const QString &setting)
+{
+    return failure(TP_QT_ERROR_DISCONNECTED,
+                   QStringLiteral("%1 needs the connection, which is %2").arg(setting, link.unusableReason));
+}
+
+Unit::Unit(const QString &name)
+    : mName(name)
+{
+}
+
+Unit::~Unit() = default;
+
+QString Unit::name() const
+{
+    return mName;
+}
+
+// Screen name: Mission Control keeps it for the account and hands it to the
+// connection; the alias is also set on a live connection, where the service
+// says whether it takes it.
+
+ScreenName::ScreenName()
+    : Unit(QStringLiteral("screenName"))
+{
+}
+
+Tp::PendingOperation *ScreenName::commit(const Link &link)
+{
+    if (!value.isStaged())
+        return nullptr;
+    mSent = value.value();
+    if (!link.account)
+        return failure(TP_QT_ERROR_NOT_AVAILABLE, QStringLiteral("no account"));
+    auto *steps = new PendingSequence(link.timeoutMs);
+    const Tp::AccountPtr account = link.account;
+    const QString name = mSent;
+    steps->addStep(QStringLiteral("Nickname"), [account, name] { return account->setNickname(name); });
+    const Tp::ConnectionPtr connection = link.connection;
+    if (connection) {
+        steps->addStep(QStringLiteral("SetAliases"), [connection, name]() -> Tp::PendingOperation * {
+            auto *aliasing = connection->optionalInterface<Tp::Client::ConnectionInterfaceAliasingInterface>();
+            if (!aliasing || !connection->isValid())
+                return nullptr;
+            Tp::AliasMap aliases;
+            aliases.insert(connection->selfHandle(), name);
+            return call(aliasing->SetAliases(aliases), connection);
+        });
+    }
+    steps->start();
+    return steps;
+}
+
+void ScreenName::finished(bool ok)
+{
+    if (ok)
+        value.committed(mSent);
+}
+
+Avatar::Avatar()
+    : Unit(QStringLiteral("avatar"))
+{
+}
+
+Tp::PendingOperation *Avatar::commit(const Link &link)
+{
+    if (!value.isStaged())
+        return nullptr;
+    mSent = value.value();
+    if (!link.account)
+        return failure(TP_QT_ERROR_NOT_AVAILABLE, QStringLiteral("no account"));
+    qWarning() << "Storing Avatar";
+    return link.account->setAvatar(mSent);
+}
+
+void Avatar::finished(bool ok)
+{
+    if (ok)
+        value.committed(mSent);
+}
+
+Policy::Policy(Which which)
+    : Unit(which == Chat ? QStringLiteral("chatAccessPolicy") : QStringLiteral("callAccessPolicy"))
+    , mWhich(which)
+{
+}
+
+Tp::PendingOperation *Policy::commit(const Link &link)
+{
+    if (!value.isStaged())
+        return nullptr;
+    mSent = value.value();
+    const char *failed = mWhich == Chat ? "Failed to store Chat Access Policy" : "Failed to store Call Access Policy";
+    if (!link.connection) {
+        qWarning() << failed << mSent;
+        return needsConnection(link, name());
+    }
+    PolicyProxy *proxy = link.connection->optionalInterface<PolicyProxy>();
+    if (!proxy) {
+        qWarning() << failed << mSent;
+        return failure(TP_QT_ERROR_NOT_IMPLEMENTED, QStringLiteral("the connection has no communication policy"));
+    }
+    return mWhich == Chat ? proxy->setPropertyChatAccessPolicy(mSent) : proxy->setPropertyCallAccessPolicy(mSent);
+}
+
+void Policy::finished(bool ok)
+{
+    if (ok)
+        value.committed(mSent);
+}
+
+Forwarding::Forwarding()
+    : Unit(QStringLiteral("forwarding"))
+{
+}
+
+Tp::PendingOperation *Forwarding::commit(const Link &link)
+{
+    if (!handle.isStaged())
+        return nullptr;
+    mSent = handle.value();
+    mSentContact = contact.value();
+    if (!link.connection)
+        return needsConnection(link, name());
+    ForwardingProxy *proxy = link.connection->optionalInterface<ForwardingProxy>();
+    if (!proxy)
+        return failure(TP_QT_ERROR_NOT_IMPLEMENTED, QStringLiteral("the connection has no call forwarding"));
+    return call(proxy->SetForwardingHandle(mSent, link.timeoutMs), link.connection);
+}
+
+void Forwarding::finished(bool ok)
+{
+    if (!ok)
+        return;
+    const bool stagedAgain = handle.isStaged() && handle.value() != mSent;
+    handle.committed(mSent);
+    if (stagedAgain)
+        contact.setLive(mSentContact);
+    else
+        contact.committed(mSentContact);
+}
+
+Unblocking::Unblocking()
+    : Unit(QStringLiteral("unblock"))
+{
+}
+
+bool Unblocking::resolvedFor(const Tp::ContactManagerPtr &manager) const
+{
+    if (!manager || resolvedOn != manager || contacts.size() != identifiers.size())
+        return false;
+    for (int i = 0; i < contacts.size(); ++i) {
+        if (contacts.at(i)->id() != identifiers.at(i))
+            return false;
+    }
+    return true;
+}
+
+Tp::PendingOperation *Unblocking::commit(const Link &link)
+{
+    if (identifiers.isEmpty())
+        return nullptr;
+    mSent = identifiers;
+    if (!link.connection)
+        return needsConnection(link, name());
+    const Tp::ContactManagerPtr manager = link.connection->contactManager();
+    if (!manager)
+        return failure(TP_QT_ERROR_NOT_AVAILABLE, QStringLiteral("no contact manager"));
+    if (resolvedFor(manager))
+        return manager->unblockContacts(contacts);
+
+    // Not resolved on this connection yet: resolve now, then unblock.
+    auto *steps = new PendingSequence(link.timeoutMs);
+    auto resolved = std::make_shared<QList<Tp::ContactPtr>>();
+    const QStringList wanted = mSent;
+    steps->addStep(QStringLiteral("contactsForIdentifiers"), [manager, wanted, resolved]() -> Tp::PendingOperation * {
+        Tp::PendingContacts *pending = manager->contactsForIdentifiers(wanted);
+        QObject::connect(pending, &Tp::PendingOperation::finished, [pending, resolved] {
+            if (!pending->isError())
+                *resolved = pending->contacts();
+        });
+        return pending;
+    });
+    steps->addStep(QStringLiteral("UnblockContacts"), [manager, resolved, wanted]() -> Tp::PendingOperation * {
+        if (resolved->size() != wanted.size())
+            return failure(TP_QT_ERROR_INVALID_HANDLE, QStringLiteral("not every contact to unblock is known"));
+        return manager->unblockContacts(*resolved);
+    });
+    steps->start();
+    return steps;
+}
+
+void Unblocking::finished(bool ok)
+{
+    if (ok && identifiers == mSent) {
+        identifiers.clear();
+        contacts.clear();
+        resolvedOn.reset();
+    }
+}
+
+Profile::Profile()
+    : Unit(QStringLiteral("profile"))
+{
+}
+
+Tp::PendingOperation *Profile::commit(const Link &link)
+{
+    if (!map.isStaged())
+        return nullptr;
+    mSent = map.value();
+    if (!link.connection)
+        return needsConnection(link, name());
+    auto *contactInfo = link.connection->optionalInterface<Tp::Client::ConnectionInterfaceContactInfoInterface>();
+    if (!contactInfo) {
+        qWarning() << "Tp::Client::ConnectionInterfaceContactInfoInterface is 0";
+        return failure(TP_QT_ERROR_NOT_IMPLEMENTED, QStringLiteral("the connection has no contact information"));
+    }
+    const Tp::ContactInfoFieldList fields =
+        SettingsFormat::profileDetailsToContactInfo(mSent, *link.locale, received);
+    return call(contactInfo->SetContactInfo(fields, link.timeoutMs), link.connection);
+}
+
+void Profile::finished(bool ok)
+{
+    if (ok)
+        map.committed(mSent);
+}
+
+} // namespace StoreUnits
