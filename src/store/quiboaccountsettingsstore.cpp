@@ -97,9 +97,11 @@ struct QuiboAccountSettingsStore::Private {
         if (kept)
             qWarning() << "Kept the staged" << what << "over a change from the service";
     }
+    // Each list is the self contact's whole profile: a field the service no
+    // longer has must not come back from an older read with the next commit.
     void parseContactInfo(const Tp::ContactInfoFieldList &fields)
     {
-        QVariantMap map = profile.map.live();
+        QVariantMap map;
         SettingsFormat::parseContactInfo(&map, fields, locale);
         profile.received = fields;
         keptStaged(profile.map.setLive(map), "profile");

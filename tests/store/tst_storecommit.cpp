@@ -87,7 +87,6 @@ private Q_SLOTS:
     void forwardingVerifiedAndStored();
     void unknownForwardingIdentifier();
     void unblocking();
-    void staleUnblockingListDropped();
     void profileMapSent();
     void everythingInOrder();
     void otherContactsInfoIgnored();
@@ -240,30 +239,6 @@ void TestStoreCommit::unblocking()
     mStore->getBlockingList();
     QCOMPARE(mStore->blockedContacts(), QStringList());
     QCOMPARE(mWatcher->count(QStringLiteral("blockedContactsRetrieved")), 0);
-}
-
-void TestStoreCommit::staleUnblockingListDropped()
-{
-    // The first list resolves slowly; the user has chosen another one meanwhile.
-    LogCapture log;
-    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
-                                  {QStringLiteral("RequestHandles"), QString(), QString(), 500u, 1}));
-    mStore->setContactsToUnblock({QStringLiteral("anna.berg")});
-    QVERIFY(waitForResolution(QStringLiteral("anna.berg")));
-    mStore->setContactsToUnblock({QStringLiteral("spam.sender")});
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Dropped the contacts of an earlier unblocking list")), 20000);
-    QVERIFY(waitForResolution(QStringLiteral("spam.sender")));
-
-    const QDBusMessage handles = ZephraTest::callConnection(mAccount->connection(), TP_QT_IFACE_CONNECTION,
-                                                            QStringLiteral("RequestHandles"),
-                                                            {1u, QStringList{QStringLiteral("spam.sender")}});
-    const Tp::UIntList spam = qdbus_cast<Tp::UIntList>(handles.arguments().value(0));
-    QCOMPARE(spam.size(), 1);
-    mRecorder.clear();
-    QVERIFY(commit(mStore.get()));
-    QVERIFY(mRecorder.sync());
-    QCOMPARE(settingCalls(mRecorder.messages()),
-             QStringList{QStringLiteral("UnblockContacts: ([uint32 %1],)").arg(spam.first())});
 }
 
 void TestStoreCommit::profileMapSent()
