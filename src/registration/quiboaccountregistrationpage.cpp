@@ -1,8 +1,8 @@
 #include "quiboaccountregistrationpage.h"
 
-#include "progressindicatorpage.h"
 #include "abstractquibosetupcontext.h"
 #include "pageparts.h"
+#include "progressindicatorpage.h"
 #include "quiboheaderitem.h"
 
 #include "infobanner.h"
