@@ -1,44 +1,27 @@
 #include "interfaces.h"
 
 #include "connection.h"
+#include "extensionadaptors.h"
 
 #include <TelepathyQt/DBusObject>
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 
 namespace Zephra {
 
-const char ForwardingInterfaceName[] = "com.Dexol.Telepathy.Connection.Interface.Forwarding";
-
-class ForwardingAdaptor : public QDBusAbstractAdaptor
+// The D-Bus side (names, introspection, slots, signal) is generated from the
+// interface's XML; this is what the service does with it.
+class ForwardingAdaptor : public KelvoTp::Service::ConnectionInterfaceForwardingAdaptor
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.Dexol.Telepathy.Connection.Interface.Forwarding")
-    Q_CLASSINFO("D-Bus Introspection", ""
-"  <interface name=\"com.Dexol.Telepathy.Connection.Interface.Forwarding\">\n"
-"    <method name=\"GetForwardingHandle\">\n"
-"      <arg direction=\"out\" type=\"u\" name=\"forwardto\"/>\n"
-"    </method>\n"
-"    <method name=\"SetForwardingHandle\">\n"
-"      <arg direction=\"in\" type=\"u\" name=\"forwardto\"/>\n"
-"    </method>\n"
-"    <signal name=\"ForwardingChanged\">\n"
-"      <arg type=\"u\" name=\"forwardto\"/>\n"
-"    </signal>\n"
-"  </interface>\n"
-"")
-
 public:
     ForwardingAdaptor(ForwardingInterface *interface, QObject *parent)
-        : QDBusAbstractAdaptor(parent), mInterface(interface)
+        : ConnectionInterfaceForwardingAdaptor(parent), mInterface(interface)
     {
         connect(interface, &ForwardingInterface::forwardingChanged, this, &ForwardingAdaptor::ForwardingChanged);
     }
 
-public Q_SLOTS:
-    uint GetForwardingHandle(const QDBusMessage &message)
+    uint GetForwardingHandle(const QDBusMessage &message) override
     {
         Tp::DBusError error;
         if (!mInterface->connection()->applyFault(QStringLiteral("GetForwardingHandle"), &error)) {
@@ -54,7 +37,7 @@ public Q_SLOTS:
         return to.isEmpty() ? 0 : connection->ensureHandle(to);
     }
 
-    void SetForwardingHandle(uint forwardto, const QDBusMessage &message)
+    void SetForwardingHandle(uint forwardto, const QDBusMessage &message) override
     {
         Tp::DBusError error;
         if (!mInterface->connection()->applyFault(QStringLiteral("SetForwardingHandle"), &error)) {
@@ -78,9 +61,6 @@ public Q_SLOTS:
             sendErrorReply(message, error.name(), error.message());
     }
 
-Q_SIGNALS:
-    void ForwardingChanged(uint forwardto);
-
 private:
     void sendErrorReply(const QDBusMessage &message, const QString &name, const QString &text)
     {
@@ -92,7 +72,8 @@ private:
 };
 
 ForwardingInterface::ForwardingInterface(QuiboConnection *connection)
-    : Tp::AbstractConnectionInterface(QLatin1String(ForwardingInterfaceName)), mConnection(connection)
+    : Tp::AbstractConnectionInterface(KelvoTp::Service::ConnectionInterfaceForwardingAdaptor::staticInterfaceName())
+    , mConnection(connection)
 {
 }
 
@@ -108,5 +89,3 @@ void ForwardingInterface::announce(const UserRecord &before, const UserRecord &a
 }
 
 } // namespace Zephra
-
-#include "forwardinginterface.moc"

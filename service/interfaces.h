@@ -16,9 +16,6 @@ namespace Zephra {
 
 class QuiboConnection;
 
-extern const char ForwardingInterfaceName[];
-extern const char PolicyInterfaceName[];
-
 class ContactsInterface : public Tp::BaseConnectionContactsInterface
 {
     Q_OBJECT

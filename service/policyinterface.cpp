@@ -1,15 +1,12 @@
 #include "interfaces.h"
 
 #include "connection.h"
+#include "extensionadaptors.h"
 #include "propertiesadaptor.h"
 
 #include <TelepathyQt/DBusObject>
 
-#include <QDBusAbstractAdaptor>
-
 namespace Zephra {
-
-const char PolicyInterfaceName[] = "com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy";
 
 namespace {
 
@@ -18,37 +15,40 @@ const uint ContactsOnlyPolicy = 1;
 
 } // namespace
 
-class PolicyAdaptor : public QDBusAbstractAdaptor
+// The D-Bus side (names, introspection, properties) is generated from the
+// interface's XML; this is what the service does with it.
+class PolicyAdaptor : public KelvoTp::Service::ConnectionInterfaceQuiboCommunicationPolicyAdaptor
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy")
-    Q_CLASSINFO("D-Bus Introspection", ""
-"  <interface name=\"com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy\">\n"
-"    <property access=\"readwrite\" type=\"u\" name=\"ChatAccessPolicy\"/>\n"
-"    <property access=\"readwrite\" type=\"u\" name=\"CallAccessPolicy\"/>\n"
-"  </interface>\n"
-"")
-    Q_PROPERTY(uint ChatAccessPolicy READ chatAccessPolicy WRITE setChatAccessPolicy)
-    Q_PROPERTY(uint CallAccessPolicy READ callAccessPolicy WRITE setCallAccessPolicy)
-
 public:
     PolicyAdaptor(PolicyInterface *interface, QObject *parent)
-        : QDBusAbstractAdaptor(parent), mInterface(interface)
+        : ConnectionInterfaceQuiboCommunicationPolicyAdaptor(parent), mInterface(interface)
     {
     }
 
-    uint chatAccessPolicy() { return read(QStringLiteral("ChatAccessPolicy"), mInterface->connection()->user().chatAccessPolicy); }
-    uint callAccessPolicy() { return read(QStringLiteral("CallAccessPolicy"), mInterface->connection()->user().callAccessPolicy); }
-    void setChatAccessPolicy(uint value) { write(QStringLiteral("ChatAccessPolicy"), value, &UserRecord::chatAccessPolicy); }
-    void setCallAccessPolicy(uint value) { write(QStringLiteral("CallAccessPolicy"), value, &UserRecord::callAccessPolicy); }
+    uint chatAccessPolicy() const override
+    {
+        return read(QStringLiteral("ChatAccessPolicy"), mInterface->connection()->user().chatAccessPolicy);
+    }
+    uint callAccessPolicy() const override
+    {
+        return read(QStringLiteral("CallAccessPolicy"), mInterface->connection()->user().callAccessPolicy);
+    }
+    void setChatAccessPolicy(uint value) override
+    {
+        write(QStringLiteral("ChatAccessPolicy"), value, &UserRecord::chatAccessPolicy);
+    }
+    void setCallAccessPolicy(uint value) override
+    {
+        write(QStringLiteral("CallAccessPolicy"), value, &UserRecord::callAccessPolicy);
+    }
 
 private:
-    void fail(const Tp::DBusError &error)
+    static void fail(const Tp::DBusError &error)
     {
         PropertiesAdaptor::refuseWrite(error.name(), error.message());
     }
 
-    uint read(const QString &name, const uint &value)
+    uint read(const QString &name, const uint &value) const
     {
         Tp::DBusError error;
         if (!mInterface->connection()->applyFault(QStringLiteral("Get.") + name, &error))
@@ -76,7 +76,8 @@ private:
 };
 
 PolicyInterface::PolicyInterface(QuiboConnection *connection)
-    : Tp::AbstractConnectionInterface(QLatin1String(PolicyInterfaceName)), mConnection(connection)
+    : Tp::AbstractConnectionInterface(KelvoTp::Service::ConnectionInterfaceQuiboCommunicationPolicyAdaptor::staticInterfaceName())
+    , mConnection(connection)
 {
 }
 
@@ -89,5 +90,3 @@ void PolicyInterface::createAdaptor()
 }
 
 } // namespace Zephra
-
-#include "policyinterface.moc"

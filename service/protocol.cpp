@@ -2,6 +2,7 @@
 
 #include "accountrules.h"
 #include "connection.h"
+#include "extensionadaptors.h"
 #include "interfaces.h"
 #include "service.h"
 
@@ -153,8 +154,9 @@ Tp::BaseProtocolPtr createQuiboProtocol(const QDBusConnection &bus, const QStrin
         TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_LIST, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_BLOCKING,
         TP_QT_IFACE_CONNECTION_INTERFACE_ALIASING, TP_QT_IFACE_CONNECTION_INTERFACE_AVATARS,
         TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO, TP_QT_IFACE_CONNECTION_INTERFACE_BALANCE,
-        TP_QT_IFACE_CONNECTION_INTERFACE_SIMPLE_PRESENCE, QLatin1String(PolicyInterfaceName),
-        QLatin1String(ForwardingInterfaceName)});
+        TP_QT_IFACE_CONNECTION_INTERFACE_SIMPLE_PRESENCE,
+        KelvoTp::Service::ConnectionInterfaceQuiboCommunicationPolicyAdaptor::staticInterfaceName(),
+        KelvoTp::Service::ConnectionInterfaceForwardingAdaptor::staticInterfaceName()});
 
     Tp::BaseProtocolPresenceInterfacePtr presence = Tp::BaseProtocolPresenceInterface::create();
     presence->setStatuses(Tp::PresenceSpecList(PresenceInterface::statusSpecs()));

@@ -1,26 +1,39 @@
 #!/usr/bin/env python3
-"""Writes Telepathy client proxy classes for D-Bus interfaces.
+"""Writes the two sides of D-Bus interfaces from their introspection XML.
 
-Reads D-Bus introspection XML and writes one header and one source file with a
+Both sides come from the same XML, so a client and a service cannot disagree
+on a name, a signature or an argument.
+
+--kind proxy (the default): one header and one source file with a
 Tp::AbstractInterface subclass per interface: the five usual constructors,
 each method as a public slot returning a QDBusPendingReply (failing at once
 with the invalidation error on an invalidated proxy), the signals relayed
 from the remote object, property accessors, and an invalidate() override that
 drops the receivers of the class's own signals.
 
-  proxygen.py --header H --source S --namespace A::B [--include F]...
-              [--init FUNCTION] XML...
+--kind adaptor: a QDBusAbstractAdaptor subclass per interface for a service
+to implement: the interface name and the introspection data (from the XML),
+each method as a pure virtual public slot taking the call's QDBusMessage
+after its in arguments (so an implementation can answer with an error; out
+arguments after the first follow as references), each property as a
+Q_PROPERTY over pure virtual accessors (name() const, setName(value)), and
+the signals for the implementation to emit.
+
+  proxygen.py [--kind proxy|adaptor] --header H --source S --namespace A::B
+              [--include F]... [--init FUNCTION] XML...
 
 The class name is the part of the interface name after "Telepathy.", without
-dots and a trailing ".DRAFT", followed by "Interface". Types outside the
-basic set need an "org.qtproject.QtDBus.QtTypeName" annotation on the arg or
-property.
+dots and a trailing ".DRAFT", followed by "Interface" (proxy) or "Adaptor".
+Types outside the basic set need an "org.qtproject.QtDBus.QtTypeName"
+annotation on the arg or property. --init names a function that a proxy's
+constructors call (to register types); adaptors do not use it.
 """
 
 import argparse
 import os
 import sys
 import xml.etree.ElementTree as ET
+from xml.sax.saxutils import quoteattr
 
 TYPE_NAME_ANNOTATION = "org.qtproject.QtDBus.QtTypeName"
 
@@ -56,14 +69,41 @@ def parameter(type_name, name):
     return "const %s &%s" % (type_name, name)
 
 
-def class_name(interface_name):
+def class_stem(interface_name):
     marker = ".Telepathy."
     if marker not in interface_name:
         raise GeneratorError("%s: not a Telepathy interface name" % interface_name)
     rest = interface_name.split(marker, 1)[1]
     if rest.endswith(".DRAFT"):
         rest = rest[: -len(".DRAFT")]
-    return rest.replace(".", "") + "Interface"
+    return rest.replace(".", "")
+
+
+def introspection(element, indent="  "):
+    """The element as introspection XML, as QtDBus publishes it: comments
+    dropped, attributes in their order, one element a line."""
+    attributes = "".join(" %s=%s" % (key, quoteattr(value)) for key, value in element.attrib.items())
+    children = list(element)
+    if not children:
+        return "%s<%s%s/>\n" % (indent, element.tag, attributes)
+    text = "%s<%s%s>\n" % (indent, element.tag, attributes)
+    for child in children:
+        text += introspection(child, indent + "  ")
+    return text + "%s</%s>\n" % (indent, element.tag)
+
+
+def c_string(text):
+    """`text` as C string literals, one a line."""
+    lines = text.splitlines(True)
+    escaped = []
+    for line in lines:
+        body = line.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+        escaped.append('"%s"' % body)
+    return "\n".join(escaped)
+
+
+def lower_first(name):
+    return name[:1].lower() + name[1:]
 
 
 def arguments(element, direction, where):
@@ -84,7 +124,8 @@ def read_interfaces(paths):
         for node in root.iter("interface"):
             name = node.get("name")
             where = "%s: %s" % (os.path.basename(path), name)
-            iface = {"name": name, "class": class_name(name),
+            iface = {"name": name, "stem": class_stem(name),
+                     "introspection": introspection(node),
                      "methods": [], "signals": [], "properties": []}
             for method in node.findall("method"):
                 mwhere = "%s.%s" % (where, method.get("name"))
@@ -138,7 +179,7 @@ def write_header(out, interfaces, namespaces, includes, guard):
     for ns in namespaces:
         w("namespace %s\n{\n" % ns)
     for iface in interfaces:
-        cls = iface["class"]
+        cls = iface["stem"] + "Interface"
         w("\n// Proxy of \"%s\".\n" % iface["name"])
         w("class %s : public Tp::AbstractInterface\n{\n    Q_OBJECT\n\npublic:\n" % cls)
         w("    static inline QLatin1String staticInterfaceName()\n    {\n"
@@ -188,7 +229,7 @@ def write_source(out, interfaces, namespaces, header, init):
     for ns in namespaces:
         w("namespace %s\n{\n" % ns)
     for iface in interfaces:
-        cls = iface["class"]
+        cls = iface["stem"] + "Interface"
         base = "Tp::AbstractInterface"
         w("\n%s::%s(const QString &busName, const QString &objectPath, QObject *parent)\n"
           "    : %s(busName, objectPath, staticInterfaceName(), QDBusConnection::sessionBus(), parent)\n"
@@ -240,6 +281,84 @@ def write_source(out, interfaces, namespaces, header, init):
         w("} // namespace %s\n" % ns)
 
 
+def adaptor_method_parameters(method):
+    params = [parameter(t, n) for t, n in method["in"]]
+    params.append("const QDBusMessage &message")
+    params.extend("%s &%s" % (t, n) for t, n in method["out"][1:])
+    return ", ".join(params)
+
+
+def write_adaptor_header(out, interfaces, namespaces, includes, guard):
+    w = out.write
+    w("// Generated by proxygen.py; edit the interface XML instead.\n")
+    w("#ifndef %s\n#define %s\n\n" % (guard, guard))
+    w("#include <TelepathyQt/Types>\n\n"
+      "#include <QDBusAbstractAdaptor>\n#include <QDBusMessage>\n#include <QDBusObjectPath>\n"
+      "#include <QDBusSignature>\n#include <QDBusVariant>\n#include <QLatin1String>\n"
+      "#include <QString>\n#include <QStringList>\n#include <QVariantMap>\n")
+    for header in includes:
+        w('#include "%s"\n' % header)
+    w("\n")
+    for ns in namespaces:
+        w("namespace %s\n{\n" % ns)
+    for iface in interfaces:
+        cls = iface["stem"] + "Adaptor"
+        w("\n// Adaptor of \"%s\".\n"
+          "// A subclass implements the slots and property accessors and emits the signals.\n"
+          % iface["name"])
+        w("class %s : public QDBusAbstractAdaptor\n{\n    Q_OBJECT\n" % cls)
+        w('    Q_CLASSINFO("D-Bus Interface", "%s")\n' % iface["name"])
+        w('    Q_CLASSINFO("D-Bus Introspection", ""\n%s)\n' % c_string(iface["introspection"]))
+        for prop in iface["properties"]:
+            if not prop["readable"]:
+                raise GeneratorError("%s.%s: a property an adaptor cannot read"
+                                     % (iface["name"], prop["name"]))
+            accessors = "READ %s" % lower_first(prop["name"])
+            if prop["writable"]:
+                accessors += " WRITE set%s" % prop["name"]
+            w("    Q_PROPERTY(%s %s %s)\n" % (prop["type"], prop["name"], accessors))
+        w("\npublic:\n")
+        w("    static inline QLatin1String staticInterfaceName()\n    {\n"
+          "        return QLatin1String(\"%s\");\n    }\n\n" % iface["name"])
+        w("    explicit %s(QObject *parent);\n" % cls)
+        w("    ~%s() override;\n" % cls)
+        for prop in iface["properties"]:
+            w("\n    virtual %s %s() const = 0;\n" % (prop["type"], lower_first(prop["name"])))
+            if prop["writable"]:
+                w("    virtual void set%s(%s) = 0;\n" % (prop["name"], parameter(prop["type"], "value")))
+        if iface["methods"]:
+            w("\npublic Q_SLOTS:\n")
+            for method in iface["methods"]:
+                returned = method["out"][0][0] if method["out"] else "void"
+                w("    virtual %s %s(%s) = 0;\n" % (returned, method["name"],
+                                                   adaptor_method_parameters(method)))
+        if iface["signals"]:
+            w("\nQ_SIGNALS:\n")
+            for signal in iface["signals"]:
+                w("    void %s(%s);\n" % (signal["name"],
+                                         ", ".join(parameter(t, n) for t, n in signal["args"])))
+        w("};\n")
+    w("\n")
+    for ns in reversed(namespaces):
+        w("} // namespace %s\n" % ns)
+    w("\n#endif\n")
+
+
+def write_adaptor_source(out, interfaces, namespaces, header):
+    w = out.write
+    w("// Generated by proxygen.py; edit the interface XML instead.\n")
+    w('#include "%s"\n\n' % header)
+    for ns in namespaces:
+        w("namespace %s\n{\n" % ns)
+    for iface in interfaces:
+        cls = iface["stem"] + "Adaptor"
+        w("\n%s::%s(QObject *parent)\n    : QDBusAbstractAdaptor(parent)\n{\n}\n\n" % (cls, cls))
+        w("%s::~%s() = default;\n" % (cls, cls))
+    w("\n")
+    for ns in reversed(namespaces):
+        w("} // namespace %s\n" % ns)
+
+
 def write(path, text):
     with open(path, "w", encoding="utf-8") as out:
         out.write(text)
@@ -257,7 +376,8 @@ class Collect:
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description="Telepathy client proxy generator")
+    parser = argparse.ArgumentParser(description="Telepathy proxy and adaptor generator")
+    parser.add_argument("--kind", choices=("proxy", "adaptor"), default="proxy")
     parser.add_argument("--header", required=True)
     parser.add_argument("--source", required=True)
     parser.add_argument("--namespace", required=True)
@@ -271,7 +391,7 @@ def main(argv):
     except (GeneratorError, ET.ParseError) as error:
         sys.stderr.write("proxygen: %s\n" % error)
         return 1
-    names = [i["class"] for i in interfaces]
+    names = [i["stem"] for i in interfaces]
     if len(set(names)) != len(names):
         sys.stderr.write("proxygen: two interfaces give the same class name\n")
         return 1
@@ -280,9 +400,17 @@ def main(argv):
     guard = "_".join(namespaces).upper() + "_" + \
         os.path.basename(args.header).replace(".", "_").upper()
     header = Collect()
-    write_header(header, interfaces, namespaces, args.include, guard)
     source = Collect()
-    write_source(source, interfaces, namespaces, os.path.basename(args.header), args.init)
+    try:
+        if args.kind == "adaptor":
+            write_adaptor_header(header, interfaces, namespaces, args.include, guard)
+            write_adaptor_source(source, interfaces, namespaces, os.path.basename(args.header))
+        else:
+            write_header(header, interfaces, namespaces, args.include, guard)
+            write_source(source, interfaces, namespaces, os.path.basename(args.header), args.init)
+    except GeneratorError as error:
+        sys.stderr.write("proxygen: %s\n" % error)
+        return 1
     write(args.header, header.text())
     write(args.source, source.text())
     return 0

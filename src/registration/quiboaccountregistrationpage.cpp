@@ -1,9 +1,8 @@
 #include "quiboaccountregistrationpage.h"
 
-#include "progressindicatorpage.h"
-#include "quiboaccountsetupcontext.h"
-#include "quiboaccountwidget.h"
+#include "abstractquibosetupcontext.h"
 #include "pageparts.h"
+#include "progressindicatorpage.h"
 #include "quiboheaderitem.h"
 
 #include "infobanner.h"
@@ -53,7 +52,8 @@ struct QuiboAccountRegistrationPage::Private {
     MButton *registerButton = nullptr;
     MButton *cancelButton = nullptr;
     ProgressIndicatorPage *progressPage = nullptr;
-    QuiboAccountWidget *widget = nullptr;
+    AbstractQuiboSetupContext *setupContext = nullptr;
+    std::function<bool()> registrationFlag;
     MTextEdit *currentTextEdit = nullptr;
     int toolbarId = 0;
     MTextEdit *nextTextEdit = nullptr;
@@ -65,13 +65,17 @@ struct QuiboAccountRegistrationPage::Private {
     // The retype field was just emptied for a mismatch and said so.
     bool mismatchReported = false;
 
+    bool registering() const { return registrationFlag && registrationFlag(); }
+
     QList<MTextEdit *> edits() const
     {
         return {fullNameEdit, quiboNameEdit, passwordEdit, verifyPasswordEdit, emailEdit};
     }
 };
 
-QuiboAccountRegistrationPage::QuiboAccountRegistrationPage(QuiboAccountWidget *widget, QGraphicsItem *parent)
+QuiboAccountRegistrationPage::QuiboAccountRegistrationPage(AbstractQuiboSetupContext *setupContext,
+                                                           std::function<bool()> registrationFlag,
+                                                           QGraphicsItem *parent)
     : MApplicationPage(parent)
     , d(new Private)
 {
@@ -95,7 +99,8 @@ QuiboAccountRegistrationPage::QuiboAccountRegistrationPage(QuiboAccountWidget *w
     for (const auto &entry : texts)
         d->errorTexts.insert(QLatin1String(entry.first), qtTrId(entry.second));
 
-    d->widget = widget;
+    d->setupContext = setupContext;
+    d->registrationFlag = std::move(registrationFlag);
     setComponentsDisplayMode(MApplicationPage::NavigationBar, MApplicationPageModel::Hide);
     setStyleName(QStringLiteral("QuiboInvertedPage"));
     pannableViewport()->positionIndicator()->setStyleName(QStringLiteral("CommonPositionIndicatorInverted"));
@@ -209,11 +214,11 @@ void QuiboAccountRegistrationPage::createContent()
         connect(w.edit, &MTextEdit::gainedFocus, this, w.gained);
     }
 
-    if (QuiboAccountSetupContext *context = d->widget ? d->widget->setupContext() : nullptr) {
+    if (AbstractQuiboSetupContext *context = d->setupContext) {
         connect(context, &AccountsUI::AbstractSetupContext::validating, this, &Page::showProgressIndicatorPage);
-        connect(context, &QuiboAccountSetupContext::authenticationFailed, this, &Page::signInFailed);
-        connect(context, &QuiboAccountSetupContext::credentialStored, this, &Page::onCredentialsStored);
-        connect(context, &QuiboAccountSetupContext::sessionError, this, &Page::onNetworkSessionError);
+        connect(context, &AbstractQuiboSetupContext::authenticationFailed, this, &Page::signInFailed);
+        connect(context, &AbstractQuiboSetupContext::credentialStored, this, &Page::onCredentialsStored);
+        connect(context, &AbstractQuiboSetupContext::sessionError, this, &Page::onNetworkSessionError);
     }
 }
 
@@ -384,7 +389,7 @@ void QuiboAccountRegistrationPage::cancelButtonClicked()
 
 void QuiboAccountRegistrationPage::showProgressIndicatorPage()
 {
-    if (!d->widget || !d->widget->registrationFlag())
+    if (!d->registering())
         return;
     if (!d->progressPage) {
         d->progressPage = new ProgressIndicatorPage(centralWidget());
@@ -403,20 +408,20 @@ void QuiboAccountRegistrationPage::removeProgressIndicator()
 
 void QuiboAccountRegistrationPage::onCredentialsStored()
 {
-    if (d->widget && d->widget->registrationFlag())
+    if (d->registering())
         removeProgressIndicator();
 }
 
 void QuiboAccountRegistrationPage::onNetworkSessionError()
 {
-    if (d->widget && d->widget->registrationFlag())
+    if (d->registering())
         removeProgressIndicator();
 }
 
 void QuiboAccountRegistrationPage::stopButtonClicked()
 {
     removeProgressIndicator();
-    QuiboAccountSetupContext *context = d->widget ? d->widget->setupContext() : nullptr;
+    AbstractQuiboSetupContext *context = d->setupContext;
     if (!context) {
         qWarning() << "0 controller in registration page";
         return;
@@ -427,7 +432,7 @@ void QuiboAccountRegistrationPage::stopButtonClicked()
 void QuiboAccountRegistrationPage::signInFailed(QString message)
 {
     // While the flag is clear the sign-in view handles the failure.
-    if (!d->widget || !d->widget->registrationFlag())
+    if (!d->registering())
         return;
     removeProgressIndicator();
     showRegistrationError(message);

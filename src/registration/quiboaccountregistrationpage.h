@@ -5,17 +5,22 @@
 
 #include <QString>
 
+#include <functional>
+
+class AbstractQuiboSetupContext;
 class MTextEdit;
-class QuiboAccountWidget;
 
 // The page on which a new user chooses a Quibo name, a password and an e-mail
 // address. It checks the entries locally and, while a registration runs,
-// shows its progress and turns the service's refusals into messages.
+// shows its progress and turns the service's refusals into messages. The
+// sign-in widget that shows it hands in the setup context and its
+// registration flag, which tells whether a running validation is this page's.
 class QuiboAccountRegistrationPage : public MApplicationPage
 {
     Q_OBJECT
 public:
-    QuiboAccountRegistrationPage(QuiboAccountWidget *widget, QGraphicsItem *parent = nullptr);
+    QuiboAccountRegistrationPage(AbstractQuiboSetupContext *setupContext, std::function<bool()> registrationFlag,
+                                 QGraphicsItem *parent = nullptr);
     ~QuiboAccountRegistrationPage() override;
 
     QString fullName() const;

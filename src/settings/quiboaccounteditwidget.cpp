@@ -2,16 +2,16 @@
 
 #include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccountsettingsstore.h"
-#include "quiboaccountsetupcontext.h"
+#include "abstractquibosetupcontext.h"
 
 #include "mclassregistry.h"
 
 struct QuiboAccountEditWidget::Private {
-    QuiboAccountSetupContext *setupContext;
+    AbstractQuiboSetupContext *setupContext;
     QuiboAccountSettingsStore *store;
 };
 
-QuiboAccountEditWidget::QuiboAccountEditWidget(QuiboAccountSetupContext *setupContext, QGraphicsItem *parent)
+QuiboAccountEditWidget::QuiboAccountEditWidget(AbstractQuiboSetupContext *setupContext, QGraphicsItem *parent)
     : MWidgetController(new QuiboAccountEditWidgetModel, parent)
     , d(new Private{setupContext, new QuiboAccountSettingsStore})
 {
@@ -27,7 +27,7 @@ QuiboAccountEditWidget::~QuiboAccountEditWidget()
     delete d;
 }
 
-QuiboAccountSetupContext *QuiboAccountEditWidget::setupContext() const
+AbstractQuiboSetupContext *QuiboAccountEditWidget::setupContext() const
 {
     return d->setupContext;
 }

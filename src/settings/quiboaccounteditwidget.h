@@ -4,7 +4,7 @@
 #include "mwidgetcontroller.h"
 #include "mwidgetstyle.h"
 
-class QuiboAccountSetupContext;
+class AbstractQuiboSetupContext;
 class QuiboAccountSettingsStore;
 class QuiboAccountEditWidgetModel;
 
@@ -13,10 +13,10 @@ class QuiboAccountEditWidget : public MWidgetController
 {
     Q_OBJECT
 public:
-    QuiboAccountEditWidget(QuiboAccountSetupContext *setupContext, QGraphicsItem *parent = nullptr);
+    QuiboAccountEditWidget(AbstractQuiboSetupContext *setupContext, QGraphicsItem *parent = nullptr);
     ~QuiboAccountEditWidget() override;
 
-    QuiboAccountSetupContext *setupContext() const;
+    AbstractQuiboSetupContext *setupContext() const;
     QuiboAccountSettingsStore *settingsStore() const;
     bool telephoneValue() const;
 

@@ -63,7 +63,7 @@ struct QuiboAccountSetupContext::Private {
 
 QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
                                                    QObject *parent)
-    : AccountsUI::AbstractAccountSetupContext(account, type, parent)
+    : AbstractQuiboSetupContext(account, type, parent)
     , d(new Private)
 {
     d->identityInfo = new SignOn::IdentityInfo;

@@ -1,7 +1,7 @@
 #ifndef QUIBOACCOUNTSETUPCONTEXT_H
 #define QUIBOACCOUNTSETUPCONTEXT_H
 
-#include "abstractsetupcontext.h"
+#include "abstractquibosetupcontext.h"
 
 #include <Accounts/Error>
 #include <SignOn/Error>
@@ -11,7 +11,7 @@ class QuiboAccountEditWidget;
 class QuiboAccountSettingsStore;
 
 // Drives validation and storing of one Quibo account for the accounts UI.
-class QuiboAccountSetupContext : public AccountsUI::AbstractAccountSetupContext
+class QuiboAccountSetupContext : public AbstractQuiboSetupContext
 {
     Q_OBJECT
 public:
@@ -20,29 +20,23 @@ public:
 
     QGraphicsWidget *widget(QGraphicsItem *parent = nullptr) override;
 
-    void checkAndValidate();
-    void cancelValidation();
+    void checkAndValidate() override;
+    void cancelValidation() override;
     void reportValidationFailure(const QString &message);
     void reportValidated();
 
-    uint findOtherEnabledAccount(QString &displayName);
-    void disableAccount(uint id);
+    uint findOtherEnabledAccount(QString &displayName) override;
+    void disableAccount(uint id) override;
 
-    QString username() const;
-    QString tmcUid() const;
-    QString nickname() const;
-    uint accountId() const;
-    bool accountEnabled() const;
-    int credentialsId() const;
+    QString username() const override;
+    QString tmcUid() const override;
+    QString nickname() const override;
+    uint accountId() const override;
+    bool accountEnabled() const override;
+    int credentialsId() const override;
 
-    bool readTelephoneSetting();
+    bool readTelephoneSetting() override;
     QString connectionManagerName();
-
-Q_SIGNALS:
-    void authenticationFailed(QString message);
-    void credentialStored(bool success);
-    void activeAccountDisabled();
-    void sessionError();
 
 public Q_SLOTS:
     void store() override;

@@ -6,11 +6,11 @@
 #include "mlocale.h"
 
 struct QuiboAccountWidget::Private {
-    QuiboAccountSetupContext *setupContext;
+    AbstractQuiboSetupContext *setupContext;
     bool registrationFlag = false;
 };
 
-QuiboAccountWidget::QuiboAccountWidget(QuiboAccountSetupContext *setupContext, QGraphicsItem *parent)
+QuiboAccountWidget::QuiboAccountWidget(AbstractQuiboSetupContext *setupContext, QGraphicsItem *parent)
     : MWidgetController(new QuiboAccountWidgetModel, parent)
     , d(new Private{setupContext})
 {
@@ -22,7 +22,7 @@ QuiboAccountWidget::~QuiboAccountWidget()
     delete d;
 }
 
-QuiboAccountSetupContext *QuiboAccountWidget::setupContext() const
+AbstractQuiboSetupContext *QuiboAccountWidget::setupContext() const
 {
     return d->setupContext;
 }

@@ -4,7 +4,7 @@
 #include "mwidgetcontroller.h"
 #include "mwidgetstyle.h"
 
-class QuiboAccountSetupContext;
+class AbstractQuiboSetupContext;
 class QuiboAccountWidgetModel;
 
 // The sign-in page content for a new account.
@@ -12,10 +12,10 @@ class QuiboAccountWidget : public MWidgetController
 {
     Q_OBJECT
 public:
-    QuiboAccountWidget(QuiboAccountSetupContext *setupContext, QGraphicsItem *parent = nullptr);
+    QuiboAccountWidget(AbstractQuiboSetupContext *setupContext, QGraphicsItem *parent = nullptr);
     ~QuiboAccountWidget() override;
 
-    QuiboAccountSetupContext *setupContext() const;
+    AbstractQuiboSetupContext *setupContext() const;
     bool registrationFlag() const;
     void setRegistrationFlag(bool flag);
 

@@ -1,9 +1,9 @@
 #include "quiboaccountwidgetview.h"
 
+#include "abstractquibosetupcontext.h"
 #include "lengthvariant.h"
 #include "progressindicatorpage.h"
 #include "quiboaccountregistrationpage.h"
-#include "quiboaccountsetupcontext.h"
 #include "pageparts.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
@@ -70,14 +70,14 @@ QuiboAccountWidgetView::QuiboAccountWidgetView(QuiboAccountWidget *controller)
     connect(d->userNameEdit, &MTextEdit::textChanged, this, &QuiboAccountWidgetView::onTextChanged);
     connect(d->passwordEdit, &MTextEdit::textChanged, this, &QuiboAccountWidgetView::onTextChanged);
 
-    if (QuiboAccountSetupContext *context = controller->setupContext()) {
+    if (AbstractQuiboSetupContext *context = controller->setupContext()) {
         connect(context, &AccountsUI::AbstractSetupContext::validating, this,
                 &QuiboAccountWidgetView::showProgressIndicatorPage);
-        connect(context, &QuiboAccountSetupContext::authenticationFailed, this,
+        connect(context, &AbstractQuiboSetupContext::authenticationFailed, this,
                 &QuiboAccountWidgetView::signInFailed);
-        connect(context, &QuiboAccountSetupContext::credentialStored, this,
+        connect(context, &AbstractQuiboSetupContext::credentialStored, this,
                 &QuiboAccountWidgetView::onCredentialsStored);
-        connect(context, &QuiboAccountSetupContext::sessionError, this,
+        connect(context, &AbstractQuiboSetupContext::sessionError, this,
                 &QuiboAccountWidgetView::onNetworkSessionError);
     }
 }
@@ -221,7 +221,7 @@ void QuiboAccountWidgetView::signInButtonClicked()
         d->passwordEdit->setFocus(Qt::ActiveWindowFocusReason);
     } else {
         d->controller->setRegistrationFlag(false);
-        if (QuiboAccountSetupContext *context = d->controller->setupContext())
+        if (AbstractQuiboSetupContext *context = d->controller->setupContext())
             context->checkAndValidate();
     }
 }
@@ -243,7 +243,9 @@ void QuiboAccountWidgetView::createNewQuiboAccount()
 void QuiboAccountWidgetView::termsOfServiceAccepted()
 {
     if (!d->registrationPage) {
-        d->registrationPage = new QuiboAccountRegistrationPage(d->controller, d->controller);
+        QuiboAccountWidget *controller = d->controller;
+        d->registrationPage = new QuiboAccountRegistrationPage(
+            controller->setupContext(), [controller] { return controller->registrationFlag(); }, controller);
         connect(d->registrationPage.data(), &QuiboAccountRegistrationPage::registerCredentialsVerified, this,
                 &QuiboAccountWidgetView::startRegistration);
     }
@@ -261,7 +263,7 @@ void QuiboAccountWidgetView::startRegistration()
     model->setEmail(page->email());
     model->setFullName(page->fullName());
     d->controller->setRegistrationFlag(true);
-    if (QuiboAccountSetupContext *context = d->controller->setupContext())
+    if (AbstractQuiboSetupContext *context = d->controller->setupContext())
         context->checkAndValidate();
 }
 
@@ -274,7 +276,7 @@ void QuiboAccountWidgetView::hideProgressIndicatorPage()
 void QuiboAccountWidgetView::stopValidation()
 {
     hideProgressIndicatorPage();
-    if (QuiboAccountSetupContext *context = d->controller->setupContext())
+    if (AbstractQuiboSetupContext *context = d->controller->setupContext())
         context->cancelValidation();
 }
 

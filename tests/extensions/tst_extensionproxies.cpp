@@ -194,6 +194,8 @@ void TestExtensionProxies::classNames_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("interfaceName");
 
+    // Written out as the XML has them: the check of the generated names that
+    // the other tests use.
     QTest::newRow("stored messages")
         << Pick([](ProxySet &s) { return s.storedMessages; })
         << "KelvoTp::Client::ConnectionInterfaceStoredMessagesInterface"
@@ -296,34 +298,37 @@ void TestExtensionProxies::methodCalls_data()
     QTest::addColumn<QString>("signature");
     QTest::addColumn<QVariantList>("arguments");
 
+    const QString stored = ConnectionInterfaceStoredMessagesInterface::staticInterfaceName();
+    const QString forwarding = ConnectionInterfaceForwardingInterface::staticInterfaceName();
+    const QString emergency = ConnectionInterfaceEmergencyInterface::staticInterfaceName();
     const QStringList tokens{QStringLiteral("token-1"), QStringLiteral("token-2")};
     QTest::newRow("DeliverStoredMessages")
         << Call([tokens](ProxySet &s) { return s.storedMessages->DeliverStoredMessages(tokens); })
-        << "com.dexol.Telepathy.Connection.Interface.StoredMessages" << "DeliverStoredMessages" << "as"
+        << stored << "DeliverStoredMessages" << "as"
         << QVariantList{tokens};
     QTest::newRow("ExpungeMessages, empty list")
         << Call([](ProxySet &s) { return s.storedMessages->ExpungeMessages(QStringList()); })
-        << "com.dexol.Telepathy.Connection.Interface.StoredMessages" << "ExpungeMessages" << "as"
+        << stored << "ExpungeMessages" << "as"
         << QVariantList{QStringList()};
     QTest::newRow("SetStorageState")
         << Call([](ProxySet &s) { return s.storedMessages->SetStorageState(true); })
-        << "com.dexol.Telepathy.Connection.Interface.StoredMessages" << "SetStorageState" << "b"
+        << stored << "SetStorageState" << "b"
         << QVariantList{true};
     QTest::newRow("GetForwardingHandle")
         << Call([](ProxySet &s) { return s.forwarding->GetForwardingHandle(); })
-        << "com.Dexol.Telepathy.Connection.Interface.Forwarding" << "GetForwardingHandle" << ""
+        << forwarding << "GetForwardingHandle" << ""
         << QVariantList();
     QTest::newRow("SetForwardingHandle")
         << Call([](ProxySet &s) { return s.forwarding->SetForwardingHandle(5); })
-        << "com.Dexol.Telepathy.Connection.Interface.Forwarding" << "SetForwardingHandle" << "u"
+        << forwarding << "SetForwardingHandle" << "u"
         << QVariantList{5u};
     QTest::newRow("SetForwardingHandle 0, with a timeout")
         << Call([](ProxySet &s) { return s.forwarding->SetForwardingHandle(0, 2000); })
-        << "com.Dexol.Telepathy.Connection.Interface.Forwarding" << "SetForwardingHandle" << "u"
+        << forwarding << "SetForwardingHandle" << "u"
         << QVariantList{0u};
     QTest::newRow("GetEmergencyServices")
         << Call([](ProxySet &s) { return s.emergency->GetEmergencyServices(); })
-        << "com.dexol.Telepathy.Connection.Interface.Emergency" << "GetEmergencyServices" << ""
+        << emergency << "GetEmergencyServices" << ""
         << QVariantList();
 }
 
@@ -383,7 +388,7 @@ void TestExtensionProxies::properties()
     QVERIFY(!read->isError());
     QCOMPARE(read->result().toUInt(), 1u);
     QCOMPARE(mRecorder.received.last().arguments(),
-             (QVariantList{QStringLiteral("com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy"),
+             (QVariantList{QString(ConnectionInterfaceQuiboCommunicationPolicyInterface::staticInterfaceName()),
                            QStringLiteral("ChatAccessPolicy")}));
 
     Tp::PendingOperation *write = mProxies->policy->setPropertyCallAccessPolicy(1);

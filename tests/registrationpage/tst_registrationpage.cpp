@@ -275,8 +275,11 @@ void TestRegistrationPage::cleanup()
 
 QuiboAccountRegistrationPage *TestRegistrationPage::showPage()
 {
-    // As the sign-in view does: the widget is the page's parent.
-    auto *page = new QuiboAccountRegistrationPage(m_widget.get(), m_widget.get());
+    // As the sign-in view does: the widget hands in its setup context and
+    // registration flag and is the page's parent.
+    QuiboAccountWidget *widget = m_widget.get();
+    auto *page = new QuiboAccountRegistrationPage(
+        widget->setupContext(), [widget] { return widget->registrationFlag(); }, widget);
     page->appear(m_ui->scene(), MSceneWindow::KeepWhenDone);
     if (m_ui->waitForWindow<QuiboAccountRegistrationPage>() != page || !m_ui->waitForIdle())
         return nullptr;

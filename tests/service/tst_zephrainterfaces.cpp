@@ -1,6 +1,7 @@
 // The connection interfaces the settings store uses, against the demo user:
 // each is read, changed, announces the change, and keeps it across a
 // reconnection.
+#include "connectionextensions.h"
 #include "zephraclient.h"
 
 #include <TelepathyQt/Connection>
@@ -20,6 +21,7 @@
 #include <QDBusArgument>
 #include <QDBusVariant>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -30,8 +32,8 @@ using namespace ZephraTest;
 
 namespace {
 
-const QString PolicyInterface = QStringLiteral("com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy");
-const QString ForwardingInterface = QStringLiteral("com.Dexol.Telepathy.Connection.Interface.Forwarding");
+const QString PolicyInterface = KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface::staticInterfaceName();
+const QString ForwardingInterface = KelvoTp::Client::ConnectionInterfaceForwardingInterface::staticInterfaceName();
 
 QByteArray image(int width, int height, const char *format)
 {
@@ -73,6 +75,33 @@ QString writeProperty(const Tp::ConnectionPtr &connection, const QString &interf
     const QDBusMessage reply = callConnection(connection, TP_QT_IFACE_PROPERTIES, QStringLiteral("Set"),
                                               {interface, name, QVariant::fromValue(QDBusVariant(value))});
     return reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString();
+}
+
+// An introspection element as text, whatever its layout and attribute order.
+QString contractText(const QDomElement &element)
+{
+    QStringList attributes;
+    const QDomNamedNodeMap all = element.attributes();
+    for (int i = 0; i < all.count(); ++i) {
+        const QDomAttr attribute = all.item(i).toAttr();
+        attributes << attribute.name() + QLatin1Char('=') + attribute.value();
+    }
+    attributes.sort();
+    QString text = element.tagName() + QLatin1Char('(') + attributes.join(QLatin1Char(' '));
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        text += QLatin1Char(' ') + contractText(child);
+    return text + QLatin1Char(')');
+}
+
+QDomElement interfaceElement(const QDomDocument &document, const QString &name)
+{
+    const QDomNodeList interfaces = document.elementsByTagName(QStringLiteral("interface"));
+    for (int i = 0; i < interfaces.count(); ++i) {
+        const QDomElement element = interfaces.item(i).toElement();
+        if (element.attribute(QStringLiteral("name")) == name)
+            return element;
+    }
+    return QDomElement();
 }
 
 uint requestHandle(const Tp::ConnectionPtr &connection, const QString &id, QString *error = nullptr)
@@ -125,6 +154,8 @@ private Q_SLOTS:
     void blocking();
     void policies();
     void forwarding();
+    void publishedContracts_data();
+    void publishedContracts();
     void handles_data();
     void handles();
     void presence();
@@ -462,6 +493,7 @@ void TestInterfaces::policies()
 void TestInterfaces::forwarding()
 {
     QVERIFY(mConnection->interfaces().contains(ForwardingInterface));
+    // The maker word of this one name has a capital D; the usual spelling is not it.
     QVERIFY(!mConnection->interfaces().contains(QStringLiteral("com.dexol.Telepathy.Connection.Interface.Forwarding")));
     QDBusMessage got = callConnection(mConnection, ForwardingInterface, QStringLiteral("GetForwardingHandle"));
     QCOMPARE(got.arguments().value(0).toUInt(), 0u);
@@ -496,6 +528,38 @@ void TestInterfaces::forwarding()
     QVERIFY(reconnect());
     got = callConnection(mConnection, ForwardingInterface, QStringLiteral("GetForwardingHandle"));
     QCOMPARE(got.arguments().value(0).toUInt(), 0u);
+}
+
+void TestInterfaces::publishedContracts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("interface");
+    QTest::newRow("communication policy") << "communicationpolicy.xml" << PolicyInterface;
+    QTest::newRow("forwarding") << "forwarding.xml" << ForwardingInterface;
+}
+
+// What the connection publishes is the interface's XML, which the plugin's
+// proxies are made from too.
+void TestInterfaces::publishedContracts()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, interface);
+
+    QFile xml(QDir(qEnvironmentVariable("QUIBO_SOURCE_DIR")).filePath(QStringLiteral("src/extensions/interfaces/") + file));
+    QVERIFY2(xml.open(QIODevice::ReadOnly), qPrintable(xml.fileName()));
+    QDomDocument contract;
+    QVERIFY(contract.setContent(&xml));
+    const QDomElement expected = interfaceElement(contract, interface);
+    QVERIFY(!expected.isNull());
+
+    const QDBusMessage reply = callConnection(mConnection, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                              QStringLiteral("Introspect"));
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QDomDocument published;
+    QVERIFY(published.setContent(reply.arguments().value(0).toString()));
+    const QDomElement actual = interfaceElement(published, interface);
+    QVERIFY2(!actual.isNull(), qPrintable(interface));
+    QCOMPARE(contractText(actual), contractText(expected));
 }
 
 void TestInterfaces::handles_data()
