@@ -5,6 +5,8 @@
 #include "storefixture.h"
 #include "zephraclient.h"
 
+#include "connectionextensions.h"
+
 #include <TelepathyQt/Account>
 #include <TelepathyQt/Connection>
 #include <TelepathyQt/Constants>
@@ -33,8 +35,8 @@ using namespace StoreTest;
 namespace {
 
 const QString Demo = QLatin1String(ZephraTest::DemoName);
-const QString PolicyInterface = QStringLiteral("com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy");
-const QString ForwardingInterface = QStringLiteral("com.Dexol.Telepathy.Connection.Interface.Forwarding");
+const QString PolicyInterface = KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface::staticInterfaceName();
+const QString ForwardingInterface = KelvoTp::Client::ConnectionInterfaceForwardingInterface::staticInterfaceName();
 
 // The longest gap between turns of the event loop while it runs.
 class StallMeter : public QObject

@@ -5,6 +5,8 @@
 #include "storefixture.h"
 #include "zephraclient.h"
 
+#include "connectionextensions.h"
+
 #include <TelepathyQt/Connection>
 #include <TelepathyQt/Constants>
 #include <TelepathyQt/Debug>
@@ -30,8 +32,8 @@ using namespace StoreTest;
 namespace {
 
 const QString Password = QStringLiteral("Bench-Pass-1");
-const QString PolicyInterface = QStringLiteral("com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy");
-const QString ForwardingInterface = QStringLiteral("com.Dexol.Telepathy.Connection.Interface.Forwarding");
+const QString PolicyInterface = KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface::staticInterfaceName();
+const QString ForwardingInterface = KelvoTp::Client::ConnectionInterfaceForwardingInterface::staticInterfaceName();
 
 // This process's CPU time: the client's share, without the service's.
 qint64 cpuMs()

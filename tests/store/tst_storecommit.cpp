@@ -24,7 +24,7 @@ using namespace StoreTest;
 namespace {
 
 const QString Demo = QLatin1String(ZephraTest::DemoName);
-const QString PolicyInterface = QStringLiteral("com.dexol.Telepathy.Connection.Interface.Quibo.CommunicationPolicy");
+const QString PolicyInterface = KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface::staticInterfaceName();
 
 // "+358401234567" in Arabic-Indic digits.
 const QString ArabicNumber = QStringLiteral("+") + QString::fromUtf8("\u0663\u0665\u0668\u0664\u0660\u0661\u0662\u0663\u0664\u0665\u0666\u0667");
