@@ -1,7 +1,12 @@
 #include "storefixture.h"
 
 #include "quiboaccountsettingsstore.h"
+#include "busrecorder.h"
 #include "zephraclient.h"
+
+#include "mlocale.h"
+
+#include <TelepathyQt/Debug>
 
 #include <TelepathyQt/Constants>
 #include <TelepathyQt/PendingAccount>
@@ -13,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QSignalSpy>
@@ -128,6 +134,57 @@ StoreWatcher::StoreWatcher(QuiboAccountSettingsStore *store)
         return state;
     })
 {
+}
+
+bool changeUser(const QString &name, const std::function<void(QJsonObject &)> &change)
+{
+    QJsonObject state = userState(name);
+    change(state);
+    return setUserState(name, state);
+}
+
+bool changeDemo(const std::function<void(QJsonObject &)> &change)
+{
+    return changeUser(QLatin1String(ZephraTest::DemoName), change);
+}
+
+QJsonObject profileField(const QString &name, const QStringList &parameters, const QStringList &values)
+{
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("parameters"), QJsonArray::fromStringList(parameters)},
+                       {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
+}
+
+bool DemoStore::signIn(const QString &locale)
+{
+    Tp::registerTypes();
+    Tp::enableWarnings(true);
+    MLocale::setDefault(MLocale(locale));
+    if (!ZephraTest::resetService())
+        return false;
+    account = createAccount(QLatin1String(ZephraTest::DemoName), QLatin1String(ZephraTest::DemoPassword));
+    return bool(account);
+}
+
+bool DemoStore::open(BusRecorder *recorder)
+{
+    // Staged changes stay for the life of a store: a fresh one per case.
+    store.reset(new QuiboAccountSettingsStore);
+    watcher.reset(new StoreWatcher(store.get()));
+    if (!startStore(store.get(), watcher.get(), account) || !loadAccountData(store.get(), watcher.get()))
+        return false;
+    if (recorder && !recorder->sync())
+        return false;
+    if (recorder)
+        recorder->clear();
+    watcher->events.clear();
+    return true;
+}
+
+void DemoStore::close()
+{
+    watcher.reset();
+    store.reset();
 }
 
 bool startStore(QuiboAccountSettingsStore *store, StoreWatcher *watcher, const Tp::AccountPtr &account)

@@ -10,9 +10,13 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 #include "logcapture.h"
 #include "signalrecorder.h"
 
+class BusRecorder;
 class QuiboAccountSettingsStore;
 
 namespace StoreTest {
@@ -34,6 +38,10 @@ QString accountId(const Tp::AccountPtr &account);
 // The service's record of a user, and replacing parts of it.
 QJsonObject userState(const QString &name);
 bool setUserState(const QString &name, const QJsonObject &state);
+bool changeUser(const QString &name, const std::function<void(QJsonObject &)> &change);
+bool changeDemo(const std::function<void(QJsonObject &)> &change);
+// A contact information field as the service's records hold it.
+QJsonObject profileField(const QString &name, const QStringList &parameters, const QStringList &values);
 
 // Every signal of a store in order, with the store's values at that moment:
 // state "status" (connectionStatus()), "forwardingContact", "handle"
@@ -43,6 +51,18 @@ class StoreWatcher : public SignalRecorder
 {
 public:
     explicit StoreWatcher(QuiboAccountSettingsStore *store);
+};
+
+// The demo user signed in once for a test, and a fresh store for each case,
+// loaded, with the recorder's and the watcher's past cleared.
+struct DemoStore {
+    Tp::AccountPtr account;
+    std::unique_ptr<QuiboAccountSettingsStore> store;
+    std::unique_ptr<StoreWatcher> watcher;
+
+    bool signIn(const QString &locale);
+    bool open(BusRecorder *recorder);
+    void close();
 };
 
 // start() until initComplete(), then getAccountData() until each value of

@@ -96,20 +96,13 @@ private Q_SLOTS:
 private:
     bool waitForResolution(const QString &identifier);
 
-    Tp::AccountPtr mAccount;
-    std::unique_ptr<QuiboAccountSettingsStore> mStore;
-    std::unique_ptr<StoreWatcher> mWatcher;
+    DemoStore mDemo;
     BusRecorder mRecorder;
 };
 
 void TestStoreCommit::initTestCase()
 {
-    Tp::registerTypes();
-    Tp::enableWarnings(true);
-    MLocale::setDefault(MLocale(QStringLiteral("ar_EG")));
-    QVERIFY(ZephraTest::resetService());
-    mAccount = createAccount(Demo, QLatin1String(ZephraTest::DemoPassword));
-    QVERIFY(mAccount);
+    QVERIFY(mDemo.signIn(QStringLiteral("ar_EG")));
     QVERIFY(mRecorder.start());
 }
 
@@ -120,20 +113,12 @@ void TestStoreCommit::cleanupTestCase()
 
 void TestStoreCommit::init()
 {
-    // Staged changes stay for the life of a store: a fresh one per case.
-    mStore.reset(new QuiboAccountSettingsStore);
-    mWatcher.reset(new StoreWatcher(mStore.get()));
-    QVERIFY(startStore(mStore.get(), mWatcher.get(), mAccount));
-    QVERIFY(loadAccountData(mStore.get(), mWatcher.get()));
-    QVERIFY(mRecorder.sync());
-    mRecorder.clear();
-    mWatcher->events.clear();
+    QVERIFY(mDemo.open(&mRecorder));
 }
 
 void TestStoreCommit::cleanup()
 {
-    mWatcher.reset();
-    mStore.reset();
+    mDemo.close();
 }
 
 bool TestStoreCommit::waitForResolution(const QString &identifier)
@@ -153,20 +138,20 @@ bool TestStoreCommit::waitForResolution(const QString &identifier)
 
 void TestStoreCommit::nothingStagedNothingSent()
 {
-    QVERIFY(commit(mStore.get()));
+    QVERIFY(commit(mDemo.store.get()));
     // The screen name it already has is no change either.
-    mStore->setScreenName(mStore->screenName());
-    QVERIFY(commit(mStore.get()));
+    mDemo.store->setScreenName(mDemo.store->screenName());
+    QVERIFY(commit(mDemo.store.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(mRecorder.messages().size(), 0);
 }
 
 void TestStoreCommit::screenNameBeforeChatPolicy()
 {
-    mStore->setChatAccessPolicy(1);
-    mStore->setScreenName(QStringLiteral("Renamed"));
-    QCOMPARE(mStore->screenName(), QStringLiteral("Renamed"));
-    QVERIFY(commit(mStore.get()));
+    mDemo.store->setChatAccessPolicy(1);
+    mDemo.store->setScreenName(QStringLiteral("Renamed"));
+    QCOMPARE(mDemo.store->screenName(), QStringLiteral("Renamed"));
+    QVERIFY(commit(mDemo.store.get()));
     QVERIFY(mRecorder.sync());
     const QStringList calls = settingCalls(mRecorder.messages());
     QCOMPARE(calls, (QStringList{QStringLiteral("Nickname: ('org.freedesktop.Telepathy.Account', 'Nickname', <'Renamed'>)"),
@@ -179,9 +164,9 @@ void TestStoreCommit::screenNameBeforeChatPolicy()
 
 void TestStoreCommit::forwardingVerifiedAndStored()
 {
-    mStore->verifyCallForwardingIdentifier(ArabicNumber);
-    QVERIFY(mWatcher->waitFor(QStringLiteral("forwardingHandle")));
-    const uint handle = mWatcher->named(QStringLiteral("forwardingHandle")).first().state.value(QStringLiteral("handle")).toUInt();
+    mDemo.store->verifyCallForwardingIdentifier(ArabicNumber);
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("forwardingHandle")));
+    const uint handle = mDemo.watcher->named(QStringLiteral("forwardingHandle")).first().state.value(QStringLiteral("handle")).toUInt();
     QVERIFY(handle != 0);
     QVERIFY(mRecorder.sync());
     const QList<BusRecorder::Message> requests = mRecorder.messages(QStringLiteral("RequestHandles"));
@@ -189,43 +174,43 @@ void TestStoreCommit::forwardingVerifiedAndStored()
     QCOMPARE(requests.first().body, QStringLiteral("(uint32 1, ['%1'])").arg(LatinNumber));
 
     mRecorder.clear();
-    mWatcher->events.clear();
-    mStore->setForwardingHandle(handle);
-    QVERIFY(commit(mStore.get()));
+    mDemo.watcher->events.clear();
+    mDemo.store->setForwardingHandle(handle);
+    QVERIFY(commit(mDemo.store.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(settingCalls(mRecorder.messages()),
              QStringList{QStringLiteral("SetForwardingHandle: (uint32 %1,)").arg(handle)});
     QCOMPARE(userState(Demo).value(QStringLiteral("forwarding")).toString(), LatinNumber);
 
     // The service announces it; the number comes back in the locale's digits.
-    QVERIFY(mWatcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
-    QCOMPARE(mStore->forwardingHandleValue(), handle);
-    QCOMPARE(mStore->forwardingContact(), ArabicNumber);
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
+    QCOMPARE(mDemo.store->forwardingHandleValue(), handle);
+    QCOMPARE(mDemo.store->forwardingContact(), ArabicNumber);
 }
 
 void TestStoreCommit::unknownForwardingIdentifier()
 {
-    mStore->verifyCallForwardingIdentifier(QStringLiteral("no.such.user"));
-    QVERIFY(mWatcher->waitFor(QStringLiteral("forwardingHandle")));
+    mDemo.store->verifyCallForwardingIdentifier(QStringLiteral("no.such.user"));
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("forwardingHandle")));
     settle();
-    QCOMPARE(mWatcher->count(QStringLiteral("forwardingHandle")), 1);
-    QCOMPARE(mWatcher->named(QStringLiteral("forwardingHandle")).first().state.value(QStringLiteral("handle")).toUInt(), 0u);
+    QCOMPARE(mDemo.watcher->count(QStringLiteral("forwardingHandle")), 1);
+    QCOMPARE(mDemo.watcher->named(QStringLiteral("forwardingHandle")).first().state.value(QStringLiteral("handle")).toUInt(), 0u);
 }
 
 void TestStoreCommit::unblocking()
 {
-    QCOMPARE(mStore->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    QCOMPARE(mDemo.store->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
     const QStringList identifiers{QStringLiteral("spam.sender")};
-    mStore->setContactsToUnblock(identifiers);
+    mDemo.store->setContactsToUnblock(identifiers);
     QVERIFY(waitForResolution(identifiers.first()));
-    mStore->setContactsToUnblock(identifiers);
+    mDemo.store->setContactsToUnblock(identifiers);
     settle();
     QVERIFY(mRecorder.sync());
     // Resolved once: the same list again asks nothing.
     QCOMPARE(resolutions(mRecorder, identifiers.first()), 1);
 
     mRecorder.clear();
-    QVERIFY(commit(mStore.get()));
+    QVERIFY(commit(mDemo.store.get()));
     QVERIFY(mRecorder.sync());
     const QStringList calls = settingCalls(mRecorder.messages());
     QCOMPARE(names(calls), QStringList{QStringLiteral("UnblockContacts")});
@@ -233,12 +218,12 @@ void TestStoreCommit::unblocking()
                                   .value(QStringLiteral("blocked")).toBool(),
                              20000);
     // Unblocking does not shorten the list the store showed; reading it again does.
-    QCOMPARE(mStore->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    QCOMPARE(mDemo.store->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
     settle();
-    mWatcher->events.clear();
-    mStore->getBlockingList();
-    QCOMPARE(mStore->blockedContacts(), QStringList());
-    QCOMPARE(mWatcher->count(QStringLiteral("blockedContactsRetrieved")), 0);
+    mDemo.watcher->events.clear();
+    mDemo.store->getBlockingList();
+    QCOMPARE(mDemo.store->blockedContacts(), QStringList());
+    QCOMPARE(mDemo.watcher->count(QStringLiteral("blockedContactsRetrieved")), 0);
 }
 
 void TestStoreCommit::profileMapSent()
@@ -249,9 +234,9 @@ void TestStoreCommit::profileMapSent()
     profile.insert(QStringLiteral("tel;work"), ArabicNumber);
     profile.insert(QStringLiteral("email"), QStringList{QStringLiteral("b@example.org"), QStringLiteral("a@example.org")});
     profile.insert(QStringLiteral("adr"), address);
-    mStore->setProfileDetails(profile);
-    QCOMPARE(mStore->profileDetails(), profile);
-    QVERIFY(commit(mStore.get()));
+    mDemo.store->setProfileDetails(profile);
+    QCOMPARE(mDemo.store->profileDetails(), profile);
+    QVERIFY(commit(mDemo.store.get()));
     QVERIFY(mRecorder.sync());
     const QList<BusRecorder::Message> sent = mRecorder.messages(QStringLiteral("SetContactInfo"));
     QCOMPARE(sent.size(), 1);
@@ -264,16 +249,16 @@ void TestStoreCommit::profileMapSent()
 
 void TestStoreCommit::everythingInOrder()
 {
-    mStore->setContactsToUnblock({QStringLiteral("mikko.salo")});
+    mDemo.store->setContactsToUnblock({QStringLiteral("mikko.salo")});
     QVERIFY(waitForResolution(QStringLiteral("mikko.salo")));
-    mStore->setProfileDetails({{QStringLiteral("note"), QStringLiteral("all at once")}});
-    mStore->setAvatar(QByteArray("\xff\xd8 not really", 13), QStringLiteral("image/jpeg"));
-    mStore->setCallAccessPolicy(0);
-    mStore->setChatAccessPolicy(0);
-    mStore->setForwardingHandle(0);
-    mStore->setScreenName(QStringLiteral("Everything"));
+    mDemo.store->setProfileDetails({{QStringLiteral("note"), QStringLiteral("all at once")}});
+    mDemo.store->setAvatar(QByteArray("\xff\xd8 not really", 13), QStringLiteral("image/jpeg"));
+    mDemo.store->setCallAccessPolicy(0);
+    mDemo.store->setChatAccessPolicy(0);
+    mDemo.store->setForwardingHandle(0);
+    mDemo.store->setScreenName(QStringLiteral("Everything"));
     mRecorder.clear();
-    QVERIFY(commit(mStore.get()));
+    QVERIFY(commit(mDemo.store.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(names(settingCalls(mRecorder.messages())),
              (QStringList{QStringLiteral("Nickname"), QStringLiteral("SetForwardingHandle"),
@@ -282,9 +267,9 @@ void TestStoreCommit::everythingInOrder()
                           QStringLiteral("SetContactInfo")}));
 
     // What reached the service leaves staging: a second commit sends nothing.
-    QVERIFY(!mStore->hasStagedChanges());
+    QVERIFY(!mDemo.store->hasStagedChanges());
     mRecorder.clear();
-    QVERIFY(commit(mStore.get()));
+    QVERIFY(commit(mDemo.store.get()));
     QVERIFY(mRecorder.sync());
     QCOMPARE(settingCalls(mRecorder.messages()), QStringList());
 }
@@ -297,7 +282,7 @@ void TestStoreCommit::otherContactsInfoIgnored()
                                      {QStringLiteral("profile"),
                                       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("note")},
                                                              {QStringLiteral("values"), QJsonArray{"not mine"}}}}}}));
-    const Tp::ConnectionPtr connection = mAccount->connection();
+    const Tp::ConnectionPtr connection = mDemo.account->connection();
     QVERIFY(connection);
     const QDBusMessage handles = ZephraTest::callConnection(connection, TP_QT_IFACE_CONNECTION,
                                                             QStringLiteral("RequestHandles"),
@@ -311,15 +296,15 @@ void TestStoreCommit::otherContactsInfoIgnored()
                                                   TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO,
                                                   QStringLiteral("ContactInfoChanged"), &listener,
                                                   SLOT(onContactInfoChanged(uint, Tp::ContactInfoFieldList))));
-    const QVariantMap before = mStore->profileDetails();
+    const QVariantMap before = mDemo.store->profileDetails();
     const QDBusMessage refresh = ZephraTest::callConnection(connection, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_INFO,
                                                             QStringLiteral("RefreshContactInfo"),
                                                             {QVariant::fromValue(anna)});
     QCOMPARE(refresh.type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE_WITH_TIMEOUT(listener.handles, anna, 20000);
     settle();
-    QCOMPARE(mWatcher->count(QStringLiteral("profileDetailsRetrieved")), 0);
-    QCOMPARE(mStore->profileDetails(), before);
+    QCOMPARE(mDemo.watcher->count(QStringLiteral("profileDetailsRetrieved")), 0);
+    QCOMPARE(mDemo.store->profileDetails(), before);
 }
 
 void TestStoreCommit::unblockingAfterReconnection()
@@ -335,21 +320,21 @@ void TestStoreCommit::unblockingAfterReconnection()
         return state;
     }()));
     settle();
-    mStore->getBlockingList();
-    QCOMPARE(mStore->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
-    mStore->setContactsToUnblock({QStringLiteral("spam.sender")});
+    mDemo.store->getBlockingList();
+    QCOMPARE(mDemo.store->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    mDemo.store->setContactsToUnblock({QStringLiteral("spam.sender")});
     QVERIFY(waitForResolution(QStringLiteral("spam.sender")));
 
     QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
                                   {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}));
-    QVERIFY(mWatcher->waitFor(QStringLiteral("connectionStateChanged")));
-    if (!mAccount->isOnline())
-        mAccount->reconnect();
-    QVERIFY(mWatcher->waitFor(QStringLiteral("initComplete")));
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("connectionStateChanged")));
+    if (!mDemo.account->isOnline())
+        mDemo.account->reconnect();
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("initComplete")));
     mRecorder.clear();
-    QVERIFY(loadAccountData(mStore.get(), mWatcher.get()));
+    QVERIFY(loadAccountData(mDemo.store.get(), mDemo.watcher.get()));
     QVERIFY(waitForResolution(QStringLiteral("spam.sender")));
-    QVERIFY(commit(mStore.get()));
+    QVERIFY(commit(mDemo.store.get()));
     QTRY_VERIFY_WITH_TIMEOUT(!userState(Demo).value(QStringLiteral("roster")).toArray().at(3).toObject()
                                   .value(QStringLiteral("blocked")).toBool(),
                              20000);
@@ -358,7 +343,7 @@ void TestStoreCommit::unblockingAfterReconnection()
 void TestStoreCommit::forwardingProxyOfALiveConnection()
 {
     typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface Forwarding;
-    const Tp::ConnectionPtr connection = mAccount->connection();
+    const Tp::ConnectionPtr connection = mDemo.account->connection();
     QVERIFY(connection);
     Tp::PendingReady *ready = connection->becomeReady();
     QSignalSpy readyDone(ready, &Tp::PendingOperation::finished);

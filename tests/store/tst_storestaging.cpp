@@ -27,20 +27,6 @@ namespace {
 
 const QString Demo = QLatin1String(ZephraTest::DemoName);
 
-QJsonObject field(const QString &name, const QStringList &parameters, const QStringList &values)
-{
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("parameters"), QJsonArray::fromStringList(parameters)},
-                       {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
-}
-
-bool changeDemo(const std::function<void(QJsonObject &)> &change)
-{
-    QJsonObject state = userState(Demo);
-    change(state);
-    return setUserState(Demo, state);
-}
-
 QByteArray jpeg(const QColor &color)
 {
     QImage image(64, 64, QImage::Format_RGB32);
@@ -115,20 +101,13 @@ private:
     bool reconnect();
     uint verifiedHandle(const QString &identifier);
 
-    Tp::AccountPtr mAccount;
-    std::unique_ptr<QuiboAccountSettingsStore> mStore;
-    std::unique_ptr<StoreWatcher> mWatcher;
+    DemoStore mDemo;
     BusRecorder mRecorder;
 };
 
 void TestStoreStaging::initTestCase()
 {
-    Tp::registerTypes();
-    Tp::enableWarnings(true);
-    MLocale::setDefault(MLocale(QStringLiteral("en_GB")));
-    QVERIFY(ZephraTest::resetService());
-    mAccount = createAccount(Demo, QLatin1String(ZephraTest::DemoPassword));
-    QVERIFY(mAccount);
+    QVERIFY(mDemo.signIn(QStringLiteral("en_GB")));
     QVERIFY(mRecorder.start());
 }
 
@@ -140,46 +119,39 @@ void TestStoreStaging::cleanupTestCase()
 void TestStoreStaging::init()
 {
     QVERIFY(ZephraTest::controlOk(QStringLiteral("ClearFaults")));
-    if (!mAccount->isOnline()) {
-        mAccount->reconnect();
-        QVERIFY(waitForStatus(mAccount, Tp::ConnectionStatusConnected));
+    if (!mDemo.account->isOnline()) {
+        mDemo.account->reconnect();
+        QVERIFY(waitForStatus(mDemo.account, Tp::ConnectionStatusConnected));
     }
-    mStore.reset(new QuiboAccountSettingsStore);
-    mWatcher.reset(new StoreWatcher(mStore.get()));
-    QVERIFY(startStore(mStore.get(), mWatcher.get(), mAccount));
-    QVERIFY(loadAccountData(mStore.get(), mWatcher.get()));
-    QVERIFY(mRecorder.sync());
-    mRecorder.clear();
-    mWatcher->events.clear();
+    QVERIFY(mDemo.open(&mRecorder));
 }
 
 void TestStoreStaging::cleanup()
 {
-    mWatcher.reset();
-    mStore.reset();
+    mDemo.close();
 }
 
 bool TestStoreStaging::reconnect()
 {
-    const int before = mWatcher->count(QStringLiteral("initComplete"));
+    const int before = mDemo.watcher->count(QStringLiteral("initComplete"));
     if (!ZephraTest::controlOk(QStringLiteral("EndConnections"),
                                {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}))
         return false;
-    if (!mWatcher->waitFor(QStringLiteral("connectionStateChanged")))
+    if (!mDemo.watcher->waitFor(QStringLiteral("connectionStateChanged")))
         return false;
-    if (!mAccount->isOnline())
-        mAccount->reconnect();
-    return mWatcher->waitFor(QStringLiteral("initComplete"), before + 1)
-        && loadAccountData(mStore.get(), mWatcher.get());
+    if (!mDemo.account->isOnline())
+        mDemo.account->reconnect();
+    return mDemo.watcher->waitFor(QStringLiteral("initComplete"), before + 1)
+        && loadAccountData(mDemo.store.get(), mDemo.watcher.get());
 }
 
 uint TestStoreStaging::verifiedHandle(const QString &identifier)
 {
-    const int before = mWatcher->count(QStringLiteral("forwardingHandle"));
-    mStore->verifyCallForwardingIdentifier(identifier);
-    if (!mWatcher->waitFor(QStringLiteral("forwardingHandle"), before + 1))
+    const int before = mDemo.watcher->count(QStringLiteral("forwardingHandle"));
+    mDemo.store->verifyCallForwardingIdentifier(identifier);
+    if (!mDemo.watcher->waitFor(QStringLiteral("forwardingHandle"), before + 1))
         return 0;
-    return mWatcher->named(QStringLiteral("forwardingHandle")).last().arguments.value(0).toUInt();
+    return mDemo.watcher->named(QStringLiteral("forwardingHandle")).last().arguments.value(0).toUInt();
 }
 
 void TestStoreStaging::stagedValueWins_data()
@@ -193,7 +165,7 @@ void TestStoreStaging::stagedValueWins_data()
 void TestStoreStaging::stagedValueWins()
 {
     QFETCH(QString, setting);
-    QuiboAccountSettingsStore *s = mStore.get();
+    QuiboAccountSettingsStore *s = mDemo.store.get();
     const QByteArray staged = jpeg(Qt::darkGreen);
     const QByteArray live = jpeg(Qt::red);
     uint forwardTo = 0;
@@ -204,7 +176,7 @@ void TestStoreStaging::stagedValueWins()
         s->setScreenName(QStringLiteral("Staged Name"));
         shows = [s] { return s->screenName() == QLatin1String("Staged Name"); };
         QVERIFY(changeDemo([](QJsonObject &st) { st[QStringLiteral("alias")] = QStringLiteral("Live Name"); }));
-        QVERIFY(mWatcher->waitFor(QStringLiteral("screenNameRetrieved")));
+        QVERIFY(mDemo.watcher->waitFor(QStringLiteral("screenNameRetrieved")));
     } else if (setting == QLatin1String("forwarding")) {
         forwardTo = verifiedHandle(QStringLiteral("anna.berg"));
         QVERIFY(forwardTo != 0);
@@ -213,7 +185,7 @@ void TestStoreStaging::stagedValueWins()
             return s->forwardingHandleValue() == forwardTo && s->forwardingContact() == QLatin1String("anna.berg");
         };
         QVERIFY(ZephraTest::controlOk(QStringLiteral("SetForwarding"), {Demo, QStringLiteral("mikko.salo")}));
-        QVERIFY(mWatcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
+        QVERIFY(mDemo.watcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
     } else if (setting == QLatin1String("chatAccessPolicy") || setting == QLatin1String("callAccessPolicy")) {
         const bool chat = setting == QLatin1String("chatAccessPolicy");
         const uint now = chat ? s->chatAccessPolicy() : s->callAccessPolicy();
@@ -225,7 +197,7 @@ void TestStoreStaging::stagedValueWins()
         s->setAvatar(staged, QStringLiteral("image/jpeg"));
         shows = [s, staged] { return s->avatar().avatarData == staged; };
         QVERIFY(changeDemo([live](QJsonObject &st) { st[QStringLiteral("avatar")] = avatarState(live); }));
-        QVERIFY(mWatcher->waitFor(QStringLiteral("avatarRetrieved")));
+        QVERIFY(mDemo.watcher->waitFor(QStringLiteral("avatarRetrieved")));
     } else if (setting == QLatin1String("unblock")) {
         QVERIFY(spamBlocked());
         s->setContactsToUnblock({QStringLiteral("spam.sender")});
@@ -241,10 +213,10 @@ void TestStoreStaging::stagedValueWins()
                 if (f.toObject().value(QStringLiteral("name")).toString() != QLatin1String("note"))
                     fields << f;
             }
-            fields << field(QStringLiteral("note"), {}, {QStringLiteral("live note")});
+            fields << profileField(QStringLiteral("note"), {}, {QStringLiteral("live note")});
             st[QStringLiteral("profile")] = fields;
         }));
-        QVERIFY(mWatcher->waitFor(QStringLiteral("profileDetailsRetrieved")));
+        QVERIFY(mDemo.watcher->waitFor(QStringLiteral("profileDetailsRetrieved")));
     }
     QVERIFY(shows());
 
@@ -279,22 +251,22 @@ void TestStoreStaging::stagedValueWins()
 
 void TestStoreStaging::offlineCommitFailsAndRetries()
 {
-    mStore->setScreenName(QStringLiteral("Offline Name"));
-    mStore->setChatAccessPolicy(1);
-    mStore->setCallAccessPolicy(1);
-    mStore->setContactsToUnblock({QStringLiteral("mikko.salo")});
-    QVariantMap profile = mStore->profileDetails();
+    mDemo.store->setScreenName(QStringLiteral("Offline Name"));
+    mDemo.store->setChatAccessPolicy(1);
+    mDemo.store->setCallAccessPolicy(1);
+    mDemo.store->setContactsToUnblock({QStringLiteral("mikko.salo")});
+    QVariantMap profile = mDemo.store->profileDetails();
     profile.insert(QStringLiteral("note"), QStringLiteral("written offline"));
-    mStore->setProfileDetails(profile);
+    mDemo.store->setProfileDetails(profile);
 
     QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
                                   {QString(TP_QT_ERROR_NETWORK_ERROR), uint(Tp::ConnectionStatusReasonNetworkError)}));
-    QVERIFY(mWatcher->waitFor(QStringLiteral("connectionStateChanged")));
-    QCOMPARE(mStore->connectionStatus(), QStringLiteral("Offline"));
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("connectionStateChanged")));
+    QCOMPARE(mDemo.store->connectionStatus(), QStringLiteral("Offline"));
     mRecorder.clear();
     bool ok = true;
     QStringList failed;
-    QVERIFY(commit(mStore.get(), &ok, &failed));
+    QVERIFY(commit(mDemo.store.get(), &ok, &failed));
     QVERIFY(!ok);
     // The account keeps the screen name for the next connection; everything
     // that needs the connection fails and stays staged.
@@ -302,17 +274,17 @@ void TestStoreStaging::offlineCommitFailsAndRetries()
                                   QStringLiteral("unblock"), QStringLiteral("profile")}));
     QVERIFY(mRecorder.sync());
     QCOMPARE(settingMembers(mRecorder.messages()), QStringList{QStringLiteral("Nickname")});
-    QCOMPARE(mStore->chatAccessPolicy(), 1u);
-    QCOMPARE(mStore->profileDetails().value(QStringLiteral("note")).toString(), QStringLiteral("written offline"));
+    QCOMPARE(mDemo.store->chatAccessPolicy(), 1u);
+    QCOMPARE(mDemo.store->profileDetails().value(QStringLiteral("note")).toString(), QStringLiteral("written offline"));
 
     // Back online: the retry sends what failed, and only that.
-    if (!mAccount->isOnline())
-        mAccount->reconnect();
-    QVERIFY(mWatcher->waitFor(QStringLiteral("initComplete")));
-    QVERIFY(loadAccountData(mStore.get(), mWatcher.get()));
+    if (!mDemo.account->isOnline())
+        mDemo.account->reconnect();
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("initComplete")));
+    QVERIFY(loadAccountData(mDemo.store.get(), mDemo.watcher.get()));
     QVERIFY(mRecorder.sync());
     mRecorder.clear();
-    QVERIFY(commit(mStore.get(), &ok, &failed));
+    QVERIFY(commit(mDemo.store.get(), &ok, &failed));
     QVERIFY2(ok, qPrintable(failed.join(QLatin1Char(' '))));
     QVERIFY(mRecorder.sync());
     QCOMPARE(settingMembers(mRecorder.messages()),
@@ -339,11 +311,11 @@ void TestStoreStaging::slowService()
     QFETCH(bool, stored);
     const uint handle = verifiedHandle(QStringLiteral("lena.fischer"));
     QVERIFY(handle != 0);
-    mStore->setCommitTimeout(5000);
+    mDemo.store->setCommitTimeout(5000);
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
                                   {QStringLiteral("SetForwardingHandle"), QString(), QString(), delayMs, 1}));
-    mStore->setForwardingHandle(handle);
-    mStore->setChatAccessPolicy(0);
+    mDemo.store->setForwardingHandle(handle);
+    mDemo.store->setChatAccessPolicy(0);
 
     // The event loop keeps running while the service takes its time.
     int ticks = 0;
@@ -354,7 +326,7 @@ void TestStoreStaging::slowService()
     elapsed.start();
     bool ok = !stored;
     QStringList failed;
-    QVERIFY(commit(mStore.get(), &ok, &failed, 30000));
+    QVERIFY(commit(mDemo.store.get(), &ok, &failed, 30000));
     ticker.stop();
     QCOMPARE(ok, stored);
     QVERIFY2(ticks > 50, qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(elapsed.elapsed())));
@@ -364,42 +336,42 @@ void TestStoreStaging::slowService()
     } else {
         // Given up after the limit; the policy after it still went out.
         QCOMPARE(failed, QStringList{QStringLiteral("forwarding")});
-        QCOMPARE(mStore->forwardingHandleValue(), handle);
-        QVERIFY(mStore->hasStagedChanges());
+        QCOMPARE(mDemo.store->forwardingHandleValue(), handle);
+        QVERIFY(mDemo.store->hasStagedChanges());
     }
 }
 
 void TestStoreStaging::profileKeepsWhatItDoesNotEdit()
 {
     const QJsonArray held{
-        field(QStringLiteral("adr"), {QStringLiteral("X-ISO-COUNTRY=FI")},
+        profileField(QStringLiteral("adr"), {QStringLiteral("X-ISO-COUNTRY=FI")},
               {QString(), QString(), QStringLiteral("Esplanadi 1"), QStringLiteral("Helsinki"),
                QStringLiteral("Uusimaa"), QStringLiteral("00130"), QStringLiteral("Finland")}),
-        field(QStringLiteral("email"), {}, {QStringLiteral("demo@example.org")}),
-        field(QStringLiteral("n"), {}, {QStringLiteral("User"), QStringLiteral("Demo"), QString(), QString(), QString()}),
-        field(QStringLiteral("note"), {}, {QStringLiteral("before")}),
-        field(QStringLiteral("org"), {}, {QStringLiteral("Quibo Oy"), QStringLiteral("Support")}),
-        field(QStringLiteral("tel"), {QStringLiteral("type=fax")}, {QStringLiteral("+35891234567")}),
-        field(QStringLiteral("tel"), {}, {QStringLiteral("+35840111222")}),
-        field(QStringLiteral("tel"), {QStringLiteral("type=cell")}, {QStringLiteral("+35840333444")}),
-        field(QStringLiteral("x-foo"), {QStringLiteral("type=bar")}, {QStringLiteral("one"), QStringLiteral("two")}),
+        profileField(QStringLiteral("email"), {}, {QStringLiteral("demo@example.org")}),
+        profileField(QStringLiteral("n"), {}, {QStringLiteral("User"), QStringLiteral("Demo"), QString(), QString(), QString()}),
+        profileField(QStringLiteral("note"), {}, {QStringLiteral("before")}),
+        profileField(QStringLiteral("org"), {}, {QStringLiteral("Quibo Oy"), QStringLiteral("Support")}),
+        profileField(QStringLiteral("tel"), {QStringLiteral("type=fax")}, {QStringLiteral("+35891234567")}),
+        profileField(QStringLiteral("tel"), {}, {QStringLiteral("+35840111222")}),
+        profileField(QStringLiteral("tel"), {QStringLiteral("type=cell")}, {QStringLiteral("+35840333444")}),
+        profileField(QStringLiteral("x-foo"), {QStringLiteral("type=bar")}, {QStringLiteral("one"), QStringLiteral("two")}),
     };
     QVERIFY(changeDemo([held](QJsonObject &st) { st[QStringLiteral("profile")] = held; }));
-    QVERIFY(mWatcher->waitFor(QStringLiteral("profileDetailsRetrieved")));
-    const QVariantMap shown = mStore->profileDetails();
+    QVERIFY(mDemo.watcher->waitFor(QStringLiteral("profileDetailsRetrieved")));
+    const QVariantMap shown = mDemo.store->profileDetails();
     // The fax number is not the mobile number.
     QCOMPARE(shown.value(QStringLiteral("tel;cell")).toString(), QStringLiteral("+35840333444"));
 
     QVariantMap edited = shown;
     edited.insert(QStringLiteral("note"), QStringLiteral("after"));
-    mStore->setProfileDetails(edited);
+    mDemo.store->setProfileDetails(edited);
     bool ok = false;
     QStringList failed;
-    QVERIFY(commit(mStore.get(), &ok, &failed));
+    QVERIFY(commit(mDemo.store.get(), &ok, &failed));
     QVERIFY2(ok, qPrintable(failed.join(QLatin1Char(' '))));
 
     QJsonArray expected = held;
-    expected[3] = field(QStringLiteral("note"), {}, {QStringLiteral("after")});
+    expected[3] = profileField(QStringLiteral("note"), {}, {QStringLiteral("after")});
     const QJsonArray now = userState(Demo).value(QStringLiteral("profile")).toArray();
     QCOMPARE(now.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
@@ -412,17 +384,17 @@ void TestStoreStaging::secondCommitWaitsForTheFirst()
     QVERIFY(handle != 0);
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
                                   {QStringLiteral("SetForwardingHandle"), QString(), QString(), 1000u, 1}));
-    mStore->setForwardingHandle(handle);
-    mStore->setCallAccessPolicy(1);
-    QSignalSpy outcomes(mStore.get(), &QuiboAccountSettingsStore::settingsStored);
-    Tp::PendingOperation *first = mStore->storeSettings();
+    mDemo.store->setForwardingHandle(handle);
+    mDemo.store->setCallAccessPolicy(1);
+    QSignalSpy outcomes(mDemo.store.get(), &QuiboAccountSettingsStore::settingsStored);
+    Tp::PendingOperation *first = mDemo.store->storeSettings();
     QSignalSpy firstDone(first, &Tp::PendingOperation::finished);
     // Staged while the first commit waits for the service: its turn for the
     // screen name has passed, so the second commit sends it, and only it.
     QVERIFY(mRecorder.sync());
     QTRY_VERIFY_WITH_TIMEOUT(!mRecorder.messages(QStringLiteral("SetForwardingHandle")).isEmpty(), 10000);
-    mStore->setScreenName(QStringLiteral("Second Commit"));
-    Tp::PendingOperation *second = mStore->storeSettings();
+    mDemo.store->setScreenName(QStringLiteral("Second Commit"));
+    Tp::PendingOperation *second = mDemo.store->storeSettings();
     QSignalSpy secondDone(second, &Tp::PendingOperation::finished);
     QVERIFY(secondDone.wait(30000));
     QCOMPARE(firstDone.count(), 1);
@@ -441,17 +413,17 @@ void TestStoreStaging::staleUnblockingListDropped()
     LogCapture log;
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
                                   {QStringLiteral("RequestHandles"), QString(), QString(), 500u, 1}));
-    mStore->setContactsToUnblock({QStringLiteral("anna.berg")});
-    mStore->setContactsToUnblock({QStringLiteral("spam.sender")});
+    mDemo.store->setContactsToUnblock({QStringLiteral("anna.berg")});
+    mDemo.store->setContactsToUnblock({QStringLiteral("spam.sender")});
     QVERIFY(log.waitFor(QStringLiteral("Dropped the contacts of an earlier unblocking list")));
     bool ok = false;
     QStringList failed;
-    QVERIFY(commit(mStore.get(), &ok, &failed));
+    QVERIFY(commit(mDemo.store.get(), &ok, &failed));
     QVERIFY(ok);
     QVERIFY(mRecorder.sync());
     const QList<BusRecorder::Message> unblocked = mRecorder.messages(QStringLiteral("UnblockContacts"));
     QCOMPARE(unblocked.size(), 1);
-    const QDBusMessage handles = ZephraTest::callConnection(mAccount->connection(), TP_QT_IFACE_CONNECTION,
+    const QDBusMessage handles = ZephraTest::callConnection(mDemo.account->connection(), TP_QT_IFACE_CONNECTION,
                                                             QStringLiteral("RequestHandles"),
                                                             {1u, QStringList{QStringLiteral("spam.sender")}});
     const Tp::UIntList spam = qdbus_cast<Tp::UIntList>(handles.arguments().value(0));

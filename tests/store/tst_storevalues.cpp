@@ -25,25 +25,6 @@ namespace {
 
 const QString Demo = QLatin1String(ZephraTest::DemoName);
 
-QJsonObject profileField(const QString &name, const QStringList &parameters, const QStringList &values)
-{
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("parameters"), QJsonArray::fromStringList(parameters)},
-                       {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
-}
-
-bool changeUser(const QString &name, const std::function<void(QJsonObject &)> &change)
-{
-    QJsonObject state = userState(name);
-    change(state);
-    return setUserState(name, state);
-}
-
-bool changeDemo(const std::function<void(QJsonObject &)> &change)
-{
-    return changeUser(Demo, change);
-}
-
 QByteArray demoAvatar()
 {
     QFile file(QFileInfo(qEnvironmentVariable("QUIBO_SERVICE_SEED")).absolutePath()
