@@ -45,6 +45,7 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void store() override;
+    void abort() override;
 
 private Q_SLOTS:
     void credentialsStored(quint32 id);
@@ -65,6 +66,9 @@ private:
     void setAccountEnabled(bool enabled);
     void writeTelephoneSetting(bool telephone);
     void reportCredentialError(const SignOn::Error &err);
+    bool refuseWithoutService();
+    void watchIdentity();
+    void discardStoredIdentity();
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;

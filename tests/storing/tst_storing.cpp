@@ -322,25 +322,35 @@ void TestStoring::linkFailureKeepsAccount()
 
 void TestStoring::accountWithoutService()
 {
+    // A provider whose service template is missing or damaged: nothing may
+    // be stored, and the user is told why.
     LogCapture log;
+    AccountsUI::clearShownInfoBanners();
     Accounts::Account *account = AccountsFixture::manager()->createAccount(QStringLiteral("bare"));
     QuiboAccountSetupContext context(account, AccountsUI::CreateNew, nullptr);
     std::unique_ptr<QuiboAccountWidget> widget(static_cast<QuiboAccountWidget *>(context.widget(nullptr)));
     enterCredentials(widget.get(), Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
     QSignalSpy credentialStored(&context, &QuiboAccountSetupContext::credentialStored);
     QSignalSpy stored(&context, &AccountsUI::AbstractSetupContext::stored);
+    QSignalSpy failed(&context, &AccountsUI::AbstractSetupContext::error);
 
     context.store();
     QCOMPARE(log.containing(QStringLiteral("Could not get service Id for Quibo")).size(), 1);
-    QVERIFY(stored.wait(10000));
     QCOMPARE(credentialStored.count(), 1);
-    QCOMPARE(credentialStored.first().at(0).toBool(), true);
-    QVERIFY(AccountsFixture::sync(account));
+    QCOMPARE(credentialStored.first().at(0).toBool(), false);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("Could not get service Id for Quibo"));
+    const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().text, qtTrId("qtn_quib_service_not_installed"));
+    QVERIFY(!stored.wait(2000));
+
+    // Nothing was written: no name, no credentials in the sign-on store.
     account->selectService(Accounts::Service());
-    QCOMPARE(account->displayName(), QLatin1String(DemoName));
-    QCOMPARE(account->valueAsString(QStringLiteral("username")), QLatin1String(DemoName));
-    QVERIFY(account->value(QStringLiteral("CredentialsId")).toUInt() != 0);
-    QCOMPARE(account->value(QStringLiteral("parameters/CredentialsId")), QVariant());
+    QCOMPARE(account->displayName(), QString());
+    QCOMPARE(account->value(QStringLiteral("username")), QVariant());
+    QCOMPARE(account->value(QStringLiteral("CredentialsId")), QVariant());
+    QCOMPARE(account->id(), Accounts::AccountId(0));
 
     QCOMPARE(context.readTelephoneSetting(), false);
     QCOMPARE(log.containing(QStringLiteral("Could not get service Id for Quibo")).size(), 2);

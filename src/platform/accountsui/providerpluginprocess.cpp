@@ -244,6 +244,9 @@ void ProviderPluginProcess::finishSaved()
 void ProviderPluginProcess::onSyncError(Accounts::Error error)
 {
     d->saving = false;
+    // What the context stored for an account that is not saved is dropped.
+    if (d->context)
+        d->context->abort();
     qWarning() << "AccountsUI: saving the account failed:" << error.message();
     showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000, QStringLiteral("warning_snd"));
 }
@@ -282,6 +285,25 @@ int ProviderPluginProcess::exec()
         complain(QStringLiteral("--create and --edit cannot be used together"));
         return 2;
     }
+    bool delayOk = false;
+    const int screenshotDelay = parser.value(delay).toInt(&delayOk);
+    if (!delayOk || screenshotDelay < 0) {
+        complain(QStringLiteral("--screenshot-delay takes a number of milliseconds (0 or more), not \"%1\"")
+                     .arg(parser.value(delay)));
+        return 2;
+    }
+    QString screenshotFile;
+    if (parser.isSet(screenshot)) {
+        // Found out now rather than after the page was shown.
+        screenshotFile = parser.value(screenshot);
+        const QFileInfo target(screenshotFile);
+        const QFileInfo folder(target.absolutePath());
+        if (screenshotFile.isEmpty() || target.isDir() || !folder.isDir() || !folder.isWritable()
+            || (target.exists() && !target.isWritable())) {
+            complain(QStringLiteral("cannot write the screenshot to \"%1\"").arg(screenshotFile));
+            return 2;
+        }
+    }
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;
@@ -289,7 +311,8 @@ int ProviderPluginProcess::exec()
     if (parser.isSet(edit)) {
         bool ok = false;
         const uint id = parser.value(edit).toUInt(&ok);
-        account = ok ? manager->account(id) : nullptr;
+        // Id 0 is no account; the database complains when asked for it.
+        account = ok && id > 0 ? manager->account(id) : nullptr;
         if (!account) {
             complain(QStringLiteral("no account with id \"%1\"").arg(parser.value(edit)));
             return 1;
@@ -317,15 +340,18 @@ int ProviderPluginProcess::exec()
         d->window->setOrientationAngle(M::Angle90);
     d->window->show();
 
-    if (parser.isSet(screenshot)) {
-        const QString file = parser.value(screenshot);
-        QTimer::singleShot(parser.value(delay).toInt(), this, [this, file] {
-            if (d->window->grab().save(file))
+    if (!screenshotFile.isEmpty()) {
+        const QString file = screenshotFile;
+        QTimer::singleShot(screenshotDelay, this, [this, file] {
+            const bool saved = d->window->grab().save(file);
+            if (saved)
                 std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
             else
                 complain(QStringLiteral("could not save the screenshot to %1").arg(file));
             std::fflush(stdout);
             quit();
+            if (!saved && d->running)
+                QCoreApplication::exit(1);
         });
     }
     d->running = true;
