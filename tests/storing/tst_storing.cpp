@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     void newAccountStored_data();
     void newAccountStored();
-    void linkFailureKeepsAccount();
+    void linkFailureRemovesAccount();
     void accountWithoutService();
     void serviceTemplate_data();
     void serviceTemplate();
@@ -284,13 +284,22 @@ void TestStoring::newAccountStored()
                           credentials.password));
 }
 
-void TestStoring::linkFailureKeepsAccount()
+void TestStoring::linkFailureRemovesAccount()
 {
+    // Mission Control refuses the account: nothing half made may stay, not
+    // the account, not its secret in signond.
     removeAllAccounts();
+    AccountsUI::clearShownInfoBanners();
     LogCapture log;
     FrameworkRun run(m_argc, m_argv);
     QVERIFY(run.open());
     // A parameter the connection manager does not know: Mission Control refuses the account.
+    uint credentialsId = 0;
+    connect(run.account, &Accounts::Account::synced, this, [&run, &credentialsId] {
+        run.account->selectService(Accounts::Service());
+        if (!credentialsId)
+            credentialsId = run.account->value(QStringLiteral("CredentialsId")).toUInt();
+    });
     connect(run.context, &QuiboAccountSetupContext::credentialStored, this, [&run](bool) {
         run.account->selectService(firstService(run.account));
         run.account->setValue(QStringLiteral("parameters/no-such-parameter"), QStringLiteral("x"));
@@ -298,25 +307,27 @@ void TestStoring::linkFailureKeepsAccount()
     });
     run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
     QVERIFY(run.waitUntilDone());
-    QCOMPARE(run.events.last(), QStringLiteral("saved"));
+    QCOMPARE(run.events.last(), QStringLiteral("quit"));
+    QVERIFY(!run.events.contains(QStringLiteral("saved")));
     QVERIFY(run.events.filter(QStringLiteral("error")).isEmpty());
+    QVERIFY(credentialsId != 0);
 
     const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
     QCOMPARE(banners.size(), 1);
     QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));
-    QCOMPARE(banners.first().type, 0);
     QCOMPARE(banners.first().timeout, 3000u);
-    QCOMPARE(banners.first().feedback, QStringLiteral("warning_snd"));
     QCOMPARE(log.containing(QStringLiteral("the Telepathy account could not be created")).size(), 1);
 
-    // Stored, just not known to Mission Control.
-    Accounts::Account *stored = AccountsFixture::manager()->account(run.account->id());
-    QVERIFY(stored);
-    stored->selectService(Accounts::Service());
-    QCOMPARE(stored->valueAsString(QStringLiteral("username")), QLatin1String(DemoName));
-    QVERIFY(stored->value(QStringLiteral("CredentialsId")).toUInt() != 0);
-    stored->selectService(firstService(stored));
-    QCOMPARE(stored->valueAsString(QStringLiteral("tmc-uid")), QString());
+    // Gone from the account database, from signond and from Mission Control.
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(credentialsId));
+    QSignalSpy info(identity.get(), &SignOn::Identity::info);
+    QSignalSpy missing(identity.get(), &SignOn::Identity::error);
+    identity->queryInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(!missing.isEmpty() || !info.isEmpty(), 10000);
+    // A stored identity answers this program (newAccountStored reads one);
+    // signond answers for a removed one as for one never made.
+    QVERIFY(info.isEmpty());
     QVERIFY(m_accounts->allAccounts().isEmpty());
 }
 

@@ -220,18 +220,57 @@ void ProviderPluginProcess::onSynced()
                 d->account->sync();
                 return;
             }
-            // The account itself is stored; only its link to Telepathy is missing.
+            // An account Mission Control does not know would never go online:
+            // what was stored for it goes again, its secret included.
             d->linking = false;
-            d->saving = false;
-            showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000,
-                           QStringLiteral("warning_snd"));
-            QTimer::singleShot(3000, this, &ProviderPluginProcess::finishSaved);
+            discardAccount();
         });
         link->start();
         return;
     }
     d->saving = false;
     finishSaved();
+}
+
+void ProviderPluginProcess::discardAccount()
+{
+    if (d->context)
+        d->context->abort();
+    showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
+    auto finish = [this] {
+        d->saving = false;
+        // The banner stays up for its time; then the process ends unsaved.
+        QTimer::singleShot(3000, this, [this] {
+            quit();
+            if (d->running)
+                QCoreApplication::exit(1);
+        });
+    };
+    disconnect(d->account, nullptr, this, nullptr);
+    auto *limit = new QTimer(this);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, this, [this, limit, finish] {
+        qWarning() << "AccountsUI: the unsaved account could not be removed in time";
+        disconnect(d->account, nullptr, this, nullptr);
+        limit->deleteLater();
+        finish();
+    });
+    const auto removed = [this, limit, finish] {
+        if (!limit->isActive())
+            return;
+        limit->stop();
+        limit->deleteLater();
+        disconnect(d->account, nullptr, this, nullptr);
+        finish();
+    };
+    connect(d->account, &Accounts::Account::synced, this, removed);
+    connect(d->account, &Accounts::Account::error, this, [removed](Accounts::Error error) {
+        qWarning() << "AccountsUI: removing the unsaved account failed:" << error.message();
+        removed();
+    });
+    limit->start(10000);
+    d->account->remove();
+    d->account->sync();
 }
 
 void ProviderPluginProcess::finishSaved()
