@@ -23,6 +23,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void initTestCase();
     void lateCredentialsRemoved();
     void missionControlNeverAnswers();
+    void accountDatabaseRefuses();
 
 private:
     int m_argc = 1;
@@ -157,6 +160,43 @@ void TestAbandonedStore::missionControlNeverAnswers()
     // No half-made account: not in the database, not in signond.
     QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(credentialsId), 0, 20000);
+}
+
+void TestAbandonedStore::accountDatabaseRefuses()
+{
+    AccountsUI::clearShownInfoBanners();
+    AccountsFixture::clear();
+    const quint32 probe = storeProbe();
+    QVERIFY(probe != 0);
+    // Another process holds the account database locked for writing.
+    QProcess locker;
+    locker.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3,sys,time\n"
+                                 "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                 "c.execute('BEGIN EXCLUSIVE')\nprint('locked',flush=True)\ntime.sleep(60)"),
+                  QDir(qEnvironmentVariable("ACCOUNTS")).filePath(QStringLiteral("accounts.db"))});
+    QVERIFY(locker.waitForReadyRead(10000));
+    qputenv("QUIBO_SAVE_TIMEOUT_MS", "2000");
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    qunsetenv("QUIBO_SAVE_TIMEOUT_MS");
+    QVERIFY(run.open());
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    const bool done = run.waitUntilDone(40000);
+    QSignalSpy created(AccountsFixture::manager(), &Accounts::Manager::accountCreated);
+    locker.kill();
+    locker.waitForFinished();
+    QVERIFY(done);
+    QCOMPARE(run.events.last(), QStringLiteral("quit"));
+    QCOMPARE(log.containing(QStringLiteral("saving the account did not finish within 2000 ms")).size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+    // The credentials stored for it went again, and the write libaccounts
+    // still had queued does not bring the account back.
+    QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(probe + 1), 0, 20000);
+    created.wait(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
 }
 
 QTEST_MAIN(TestAbandonedStore)

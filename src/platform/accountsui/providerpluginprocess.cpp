@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace AccountsUI {
 
@@ -75,6 +76,9 @@ struct ProviderPluginProcess::Private {
     bool saving = false;
     bool linking = false;
     bool running = false;
+    // A locked account database makes libaccounts wait for as long as the
+    // lock is held; QUIBO_SAVE_TIMEOUT_MS overrides the limit.
+    QTimer saveLimit;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -84,6 +88,21 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
     if (!QCoreApplication::instance())
         d->ownApplication = new QApplication(argc, argv);
     theInstance = this;
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue("QUIBO_SAVE_TIMEOUT_MS", &ok);
+    d->saveLimit.setSingleShot(true);
+    d->saveLimit.setInterval(ok && limit > 0 ? limit : 30000);
+    connect(&d->saveLimit, &QTimer::timeout, this, [this] {
+        qWarning() << "AccountsUI: saving the account did not finish within" << d->saveLimit.interval() << "ms";
+        d->linking = false;
+        if (d->type == CreateNew) {
+            discardAccount(true);
+        } else {
+            d->saving = false;
+            showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000,
+                           QStringLiteral("warning_snd"));
+        }
+    });
 }
 
 ProviderPluginProcess::~ProviderPluginProcess()
@@ -196,6 +215,7 @@ void ProviderPluginProcess::onStored()
         }
         d->account->selectService(Accounts::Service());
     }
+    d->saveLimit.start();
     // sync() may report before it returns.
     connect(d->account, &Accounts::Account::synced, this, &ProviderPluginProcess::onSynced, Qt::UniqueConnection);
     connect(d->account, &Accounts::Account::error, this, &ProviderPluginProcess::onSyncError, Qt::UniqueConnection);
@@ -204,6 +224,9 @@ void ProviderPluginProcess::onStored()
 
 void ProviderPluginProcess::onSynced()
 {
+    if (!d->saveLimit.isActive())
+        return;
+    d->saveLimit.stop();
     if (d->linking) {
         // The link's tmc-uid is saved too.
         d->linking = false;
@@ -217,13 +240,14 @@ void ProviderPluginProcess::onSynced()
         connect(link, &TelepathyAccountLink::finished, this, [this, link](bool success, const QString &) {
             link->deleteLater();
             if (success) {
+                d->saveLimit.start();
                 d->account->sync();
                 return;
             }
             // An account Mission Control does not know would never go online:
             // what was stored for it goes again, its secret included.
             d->linking = false;
-            discardAccount();
+            discardAccount(false);
         });
         link->start();
         return;
@@ -232,12 +256,20 @@ void ProviderPluginProcess::onSynced()
     finishSaved();
 }
 
-void ProviderPluginProcess::discardAccount()
+void ProviderPluginProcess::discardAccount(bool storeQueued)
 {
     if (d->context)
         d->context->abort();
     showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
-    auto finish = [this] {
+    struct Removal {
+        bool storeQueued;
+        bool finished = false;
+    };
+    auto removal = std::make_shared<Removal>(Removal{storeQueued});
+    const auto finish = [this, removal] {
+        if (removal->finished)
+            return;
+        removal->finished = true;
         d->saving = false;
         // The banner stays up for its time; then the process ends unsaved.
         QTimer::singleShot(3000, this, [this] {
@@ -247,30 +279,34 @@ void ProviderPluginProcess::discardAccount()
         });
     };
     disconnect(d->account, nullptr, this, nullptr);
-    auto *limit = new QTimer(this);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, this, [this, limit, finish] {
-        qWarning() << "AccountsUI: the unsaved account could not be removed in time";
-        disconnect(d->account, nullptr, this, nullptr);
-        limit->deleteLater();
-        finish();
-    });
-    const auto removed = [this, limit, finish] {
-        if (!limit->isActive())
+    // While the process lives, a store libaccounts still had queued is
+    // undone when it lands; the wait for it has its own limit.
+    connect(d->account, &Accounts::Account::synced, this, [this, removal, finish] {
+        if (removal->storeQueued) {
+            // libaccounts takes the next store once this one has returned.
+            removal->storeQueued = false;
+            QTimer::singleShot(0, this, [this] {
+                d->account->remove();
+                d->account->sync();
+            });
             return;
-        limit->stop();
-        limit->deleteLater();
-        disconnect(d->account, nullptr, this, nullptr);
+        }
         finish();
-    };
-    connect(d->account, &Accounts::Account::synced, this, removed);
-    connect(d->account, &Accounts::Account::error, this, [removed](Accounts::Error error) {
-        qWarning() << "AccountsUI: removing the unsaved account failed:" << error.message();
-        removed();
     });
-    limit->start(10000);
-    d->account->remove();
-    d->account->sync();
+    connect(d->account, &Accounts::Account::error, this, [finish](Accounts::Error error) {
+        qWarning() << "AccountsUI: removing the unsaved account failed:" << error.message();
+        finish();
+    });
+    QTimer::singleShot(10000, this, [removal, finish] {
+        if (!removal->finished)
+            qWarning() << "AccountsUI: the unsaved account could not be removed in time";
+        finish();
+    });
+    // One store at a time: a queued one is undone when it lands.
+    if (!storeQueued) {
+        d->account->remove();
+        d->account->sync();
+    }
 }
 
 void ProviderPluginProcess::finishSaved()
@@ -282,6 +318,9 @@ void ProviderPluginProcess::finishSaved()
 
 void ProviderPluginProcess::onSyncError(Accounts::Error error)
 {
+    if (!d->saveLimit.isActive())
+        return;
+    d->saveLimit.stop();
     d->saving = false;
     // What the context stored for an account that is not saved is dropped.
     if (d->context)

@@ -65,7 +65,7 @@ private Q_SLOTS:
     void onSynced();
     void onSyncError(Accounts::Error error);
     void finishSaved();
-    void discardAccount();
+    void discardAccount(bool storeQueued);
 
 private:
     struct Private;
