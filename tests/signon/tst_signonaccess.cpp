@@ -142,6 +142,9 @@ void TestSignonAccess::foreignProgram_data()
             QTest::addRow("%s%s", action, bus ? ", shared bus" : "")
                 << QStringList{QStringLiteral("api"), QLatin1String(action), id} << bus;
     }
+    // Listing the identities is for the keychain widget only, and nobody is that.
+    QTest::newRow("queryIdentities") << QStringList{QStringLiteral("raw"), DaemonPath, QStringLiteral("queryIdentities")}
+                                     << true;
 }
 
 void TestSignonAccess::foreignProgram()
@@ -154,6 +157,8 @@ void TestSignonAccess::foreignProgram()
     qunsetenv("SSO_USE_PEER_BUS");
     QVERIFY2(outcome.exitCode == 0 && outcome.output.startsWith(QLatin1String("refused")), qPrintable(outcome.output));
     QVERIFY2(!outcome.output.contains(Secret), qPrintable(outcome.output));
+    if (arguments.first() == QLatin1String("raw"))
+        QVERIFY2(outcome.output.contains(QLatin1String("Error.PermissionDenied")), qPrintable(outcome.output));
 }
 
 void TestSignonAccess::dbusSend_data()
