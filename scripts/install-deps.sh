@@ -7,7 +7,7 @@ packages=(
   libtelepathy-qt5-dev libaccounts-qt5-dev libaccounts-glib-dev libaccounts-glib-tools
   libsignon-qt5-dev signond signond-dev signon-plugin-password
   telepathy-mission-control-5
-  libglib2.0-dev libicu-dev libsodium-dev
+  libglib2.0-dev libicu-dev libsodium-dev libdbus-1-dev libqt5sql5-sqlite
   dbus dbus-bin dbus-daemon xvfb xauth x11-utils imagemagick fonts-dejavu-core
 )
 missing=()

@@ -304,5 +304,10 @@
         <extracomment>Registration error: the service refused the name for its length.</extracomment>
         <translation>This Quibo name is too long. Choose a shorter one.</translation>
     </message>
+    <message id="qtn_quib_service_not_installed">
+        <source>The Quibo service is not installed properly, so the account cannot be added.</source>
+        <extracomment>Banner: the Quibo service description is missing or damaged; nothing was stored.</extracomment>
+        <translation>The Quibo service is not installed properly, so the account cannot be added.</translation>
+    </message>
 </context>
 </TS>

@@ -54,6 +54,9 @@ struct QuiboAccountSetupContext::Private {
     QString nickname;
     bool telephone = false;
     bool processing = false;
+    // The id signond gave the credentials of this new account; 0 while no
+    // secret of ours is held there.
+    quint32 storedCredentialsId = 0;
     // A sign-on store that cannot be reached may never answer; the user must
     // not wait for it forever.
     QTimer credentialsTimer;
@@ -71,9 +74,7 @@ QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, A
     d->identityInfo->setMethod(QStringLiteral("password"), QStringList() << QStringLiteral("password"));
     d->identityInfo->setAccessControlList(QStringList() << accessToken);
     d->identityInfo->setOwner(accessToken);
-    d->identity = SignOn::Identity::newIdentity(*d->identityInfo);
-    connect(d->identity, &SignOn::Identity::credentialsStored, this, &QuiboAccountSetupContext::credentialsStored);
-    connect(d->identity, &SignOn::Identity::error, this, &QuiboAccountSetupContext::storeCredentialError);
+    watchIdentity();
 
     d->credentialsTimer.setSingleShot(true);
     bool ok = false;
@@ -362,6 +363,8 @@ void QuiboAccountSetupContext::store()
     qWarning() << "QuiboAccountSetupContext :: store called";
     Accounts::Account *acc = account();
     if (setupType() == AccountsUI::CreateNew && m_signInWidget) {
+        if (refuseWithoutService())
+            return;
         const QuiboAccountWidgetModel *model = m_signInWidget->model();
         const bool registration = m_signInWidget->registrationFlag();
         const QString name = registration ? model->usernameForRegister() : model->username();
@@ -422,11 +425,52 @@ void QuiboAccountSetupContext::commitSettings(QuiboAccountSettingsStore *store)
     });
 }
 
+void QuiboAccountSetupContext::watchIdentity()
+{
+    d->identity = SignOn::Identity::newIdentity(*d->identityInfo);
+    connect(d->identity, &SignOn::Identity::credentialsStored, this, &QuiboAccountSetupContext::credentialsStored);
+    connect(d->identity, &SignOn::Identity::error, this, &QuiboAccountSetupContext::storeCredentialError);
+}
+
+// A secret whose account is not saved must not stay behind in signond. The
+// identity goes, and a fresh one takes its place for the next try.
+void QuiboAccountSetupContext::discardStoredIdentity()
+{
+    if (!d->storedCredentialsId)
+        return;
+    const quint32 id = d->storedCredentialsId;
+    d->storedCredentialsId = 0;
+    SignOn::Identity *old = d->identity;
+    disconnect(old, nullptr, this, nullptr);
+    old->setParent(this);
+    connect(old, &SignOn::Identity::removed, old, &QObject::deleteLater);
+    connect(old, &SignOn::Identity::error, old, [old, id](const SignOn::Error &err) {
+        qWarning() << "QuiboAccountSetupContext :: removing credentials" << id << "failed ::" << err.message();
+        old->deleteLater();
+    });
+    // signond has its own call time limit; the object goes in any case.
+    QTimer::singleShot(60000, old, &QObject::deleteLater);
+    old->remove();
+    watchIdentity();
+}
+
+void QuiboAccountSetupContext::abort()
+{
+    // The framework gives up on saving the new account.
+    if (setupType() == AccountsUI::CreateNew)
+        discardStoredIdentity();
+}
+
 void QuiboAccountSetupContext::credentialsStored(quint32 id)
 {
-    // An answer after the wait was given up on has been reported already.
-    if (!d->credentialsTimer.isActive())
+    d->storedCredentialsId = id;
+    // An answer after the wait was given up on has been reported already;
+    // what it stored is not wanted any more.
+    if (!d->credentialsTimer.isActive()) {
+        qWarning() << "QuiboAccountSetupContext :: credentials stored after the wait ended; removing them";
+        discardStoredIdentity();
         return;
+    }
     d->credentialsTimer.stop();
     Accounts::Account *acc = account();
     acc->selectService(Accounts::Service());
@@ -455,6 +499,20 @@ void QuiboAccountSetupContext::reportCredentialError(const SignOn::Error &err)
     Q_EMIT credentialStored(false);
     Q_EMIT error(AccountsUI::ErrorCode(0), err.message());
     showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
+}
+
+// Without its service (template missing or damaged) an account would be
+// stored with no connection manager to go online with: store nothing.
+bool QuiboAccountSetupContext::refuseWithoutService()
+{
+    if (!account()->services(QString()).isEmpty())
+        return false;
+    const QString message = QStringLiteral("Could not get service Id for Quibo");
+    qWarning() << message;
+    Q_EMIT credentialStored(false);
+    Q_EMIT error(AccountsUI::ErrorCode(0), message);
+    showWarningBanner(qtTrId("qtn_quib_service_not_installed"));
+    return true;
 }
 
 void QuiboAccountSetupContext::settingsStored()

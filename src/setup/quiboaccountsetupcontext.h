@@ -40,6 +40,7 @@ public:
 
 public Q_SLOTS:
     void store() override;
+    void abort() override;
 
 private Q_SLOTS:
     void credentialsStored(quint32 id);
@@ -61,6 +62,9 @@ private:
     void writeTelephoneSetting(bool telephone);
     void reportCredentialError(const SignOn::Error &err);
     void commitSettings(QuiboAccountSettingsStore *store);
+    bool refuseWithoutService();
+    void watchIdentity();
+    void discardStoredIdentity();
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QDBusConnection>
 #include <QDebug>
+#include <QTimer>
 #include <glib.h>
 #include <unistd.h>
 
@@ -21,6 +22,15 @@ namespace {
 enum State { Started = 0, Connecting = 1, Connected = 2, Failed = 3 };
 
 const QString registrationDetail = QStringLiteral("x-kelvo-registration");
+
+// A service that takes the request and never finishes must not keep the
+// user waiting; QUIBO_VALIDATION_TIMEOUT_MS overrides the limit.
+int attemptLimitMs()
+{
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue("QUIBO_VALIDATION_TIMEOUT_MS", &ok);
+    return ok && limit > 0 ? limit : 60000;
+}
 
 // The connection stops listening at ConnectionError and may miss the status
 // change that carries the reason; the error name always arrives, so it wins
@@ -67,6 +77,7 @@ struct QuiboAccountValidator::Private {
     // The manager readiness or connection request of the current attempt;
     // answers that belong to an earlier (cancelled) attempt are dropped.
     Tp::PendingOperation *requestOperation = nullptr;
+    QTimer attemptTimer;
 };
 
 QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAccountSetupContext *setupContext,
@@ -75,6 +86,9 @@ QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAc
     , d(new Private)
 {
     d->setupContext = setupContext;
+    d->attemptTimer.setSingleShot(true);
+    d->attemptTimer.setInterval(attemptLimitMs());
+    connect(&d->attemptTimer, &QTimer::timeout, this, &QuiboAccountValidator::onAttemptTimedOut);
     d->manager = Tp::ConnectionManager::create(
         QDBusConnection::sessionBus(), managerName,
         Tp::ConnectionFactory::create(QDBusConnection::sessionBus(), Tp::Features()),
@@ -105,6 +119,7 @@ void QuiboAccountValidator::validate()
     leaveAttempt();
     d->state = Started;
     d->cancelled = false;
+    d->attemptTimer.start();
     if (d->manager.isNull()) {
         qWarning() << "NULL Connection manager";
         reportFailure(QStringLiteral("connection_to_service_failed"));
@@ -137,6 +152,7 @@ void QuiboAccountValidator::leaveAttempt()
 void QuiboAccountValidator::cancel()
 {
     d->cancelled = true;
+    d->attemptTimer.stop();
     if (d->state == Connecting && d->connection)
         d->connection->lowlevel()->requestDisconnect();
 }
@@ -224,6 +240,7 @@ void QuiboAccountValidator::onConnectionConnected(Tp::PendingOperation *op)
         return;
     }
     d->state = Connected;
+    d->attemptTimer.stop();
     if (d->registering)
         setAlias();
     connect(d->connection->lowlevel()->requestDisconnect(), &Tp::PendingOperation::finished, this,
@@ -275,8 +292,21 @@ void QuiboAccountValidator::onConnectionDisconnected(Tp::PendingOperation *)
 {
 }
 
+void QuiboAccountValidator::onAttemptTimedOut()
+{
+    if (d->cancelled || d->state == Connected || d->state == Failed)
+        return;
+    qWarning() << "Quibo validation timed out after" << d->attemptTimer.interval() << "ms";
+    // Whatever is still in flight is dropped and the connection taken down; a
+    // connection created later is closed as one made for nobody.
+    leaveAttempt();
+    d->state = Failed;
+    reportFailure(QStringLiteral("connection_to_service_failed"));
+}
+
 void QuiboAccountValidator::reportFailure(const QString &errorName)
 {
+    d->attemptTimer.stop();
     // The setup context reported the cancel itself.
     if (d->cancelled)
         return;

@@ -44,6 +44,7 @@ private Q_SLOTS:
     void onConnectionConnected(Tp::PendingOperation *op);
     void onConnectionInvalidated(Tp::DBusProxy *proxy, const QString &reason, const QString &message);
     void onConnectionDisconnected(Tp::PendingOperation *op);
+    void onAttemptTimedOut();
 
 private:
     void leaveAttempt();

@@ -27,6 +27,19 @@ private Q_SLOTS:
         QTest::newRow("both create and edit") << QStringList{"--create", "quibo", "--edit", "1"} << 2
                                               << "--create and --edit cannot be used together";
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "frobnicate";
+        QTest::newRow("account id 0") << QStringList{"--edit", "0"} << 1 << "no account with id \"0\"";
+        QTest::newRow("negative screenshot delay")
+            << QStringList{"--screenshot", QDir::temp().filePath("shot.png"), "--screenshot-delay", "-5"} << 2
+            << "--screenshot-delay takes a number of milliseconds (0 or more), not \"-5\"";
+        QTest::newRow("screenshot delay not a number") << QStringList{"--screenshot-delay", "soon"} << 2
+                                                       << "not \"soon\"";
+        QTest::newRow("screenshot folder missing") << QStringList{"--screenshot", "/no/such/folder/shot.png"} << 2
+                                                   << "cannot write the screenshot to \"/no/such/folder/shot.png\"";
+        QTest::newRow("screenshot cannot be saved")
+            << QStringList{"--screenshot", QDir::temp().filePath("shot.nosuchformat"), "--screenshot-delay", "100"} << 1
+            << "could not save the screenshot to";
+        QTest::newRow("screenshot onto a folder") << QStringList{"--screenshot", QDir::tempPath()} << 2
+                                                  << "cannot write the screenshot to";
     }
 
     void refusesWhatItCannotOpen()
@@ -41,6 +54,8 @@ private Q_SLOTS:
         QCOMPARE(p.exitCode(), exitCode);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(message), qPrintable(err));
+        // One clear line, not the libraries' complaints.
+        QVERIFY2(!err.contains(QLatin1String("CRITICAL")), qPrintable(err));
     }
 
     void showsTheNewAccountPage()

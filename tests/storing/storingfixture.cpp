@@ -141,6 +141,11 @@ bool FrameworkRun::open()
                 events << QStringLiteral("error%1:%2").arg(int(code)).arg(message);
             });
     connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { events << "saved"; });
+    // "quit": the process ends without having saved the account.
+    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::quitRequested, this, [this] {
+        if (!events.contains(QStringLiteral("saved")))
+            events << "quit";
+    });
     return QTest::qWaitFor([this] { return (widget = findWidget()) != nullptr; }, 5000);
 }
 
@@ -154,7 +159,8 @@ bool FrameworkRun::waitUntilDone(int timeout)
 {
     return QTest::qWaitFor(
         [this] {
-            return events.contains(QStringLiteral("saved")) || !events.filter(QStringLiteral("error0:")).isEmpty();
+            return events.contains(QStringLiteral("saved")) || events.contains(QStringLiteral("quit"))
+                || !events.filter(QStringLiteral("error0:")).isEmpty();
         },
         timeout);
 }

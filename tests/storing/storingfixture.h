@@ -88,7 +88,8 @@ public:
     // Opens the account and finds the sign-in widget on the framework's page.
     bool open();
     void signIn(const Credentials &credentials);
-    // Until the framework saved the account or the context reported an error.
+    // Until the framework saved the account, ended without saving it, or the
+    // context reported an error.
     bool waitUntilDone(int timeout = 30000);
 
     Accounts::Account *account;

@@ -104,7 +104,7 @@ private Q_SLOTS:
 
     void newAccountStored_data();
     void newAccountStored();
-    void linkFailureKeepsAccount();
+    void linkFailureRemovesAccount();
     void accountWithoutService();
     void serviceTemplate_data();
     void serviceTemplate();
@@ -286,13 +286,22 @@ void TestStoring::newAccountStored()
                           credentials.password));
 }
 
-void TestStoring::linkFailureKeepsAccount()
+void TestStoring::linkFailureRemovesAccount()
 {
+    // Mission Control refuses the account: nothing half made may stay, not
+    // the account, not its secret in signond.
     removeAllAccounts();
+    AccountsUI::clearShownInfoBanners();
     LogCapture log;
     FrameworkRun run(m_argc, m_argv);
     QVERIFY(run.open());
     // A parameter the connection manager does not know: Mission Control refuses the account.
+    uint credentialsId = 0;
+    connect(run.account, &Accounts::Account::synced, this, [&run, &credentialsId] {
+        run.account->selectService(Accounts::Service());
+        if (!credentialsId)
+            credentialsId = run.account->value(QStringLiteral("CredentialsId")).toUInt();
+    });
     connect(run.context, &QuiboAccountSetupContext::credentialStored, this, [&run](bool) {
         run.account->selectService(firstService(run.account));
         run.account->setValue(QStringLiteral("parameters/no-such-parameter"), QStringLiteral("x"));
@@ -300,49 +309,61 @@ void TestStoring::linkFailureKeepsAccount()
     });
     run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
     QVERIFY(run.waitUntilDone());
-    QCOMPARE(run.events.last(), QStringLiteral("saved"));
+    QCOMPARE(run.events.last(), QStringLiteral("quit"));
+    QVERIFY(!run.events.contains(QStringLiteral("saved")));
     QVERIFY(run.events.filter(QStringLiteral("error")).isEmpty());
+    QVERIFY(credentialsId != 0);
 
     const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
     QCOMPARE(banners.size(), 1);
     QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));
-    QCOMPARE(banners.first().type, 0);
     QCOMPARE(banners.first().timeout, 3000u);
-    QCOMPARE(banners.first().feedback, QStringLiteral("warning_snd"));
     QCOMPARE(log.containing(QStringLiteral("the Telepathy account could not be created")).size(), 1);
 
-    // Stored, just not known to Mission Control.
-    Accounts::Account *stored = AccountsFixture::manager()->account(run.account->id());
-    QVERIFY(stored);
-    stored->selectService(Accounts::Service());
-    QCOMPARE(stored->valueAsString(QStringLiteral("username")), QLatin1String(DemoName));
-    QVERIFY(stored->value(QStringLiteral("CredentialsId")).toUInt() != 0);
-    stored->selectService(firstService(stored));
-    QCOMPARE(stored->valueAsString(QStringLiteral("tmc-uid")), QString());
+    // Gone from the account database, from signond and from Mission Control.
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(credentialsId));
+    QSignalSpy info(identity.get(), &SignOn::Identity::info);
+    QSignalSpy missing(identity.get(), &SignOn::Identity::error);
+    identity->queryInfo();
+    QTRY_VERIFY_WITH_TIMEOUT(!missing.isEmpty() || !info.isEmpty(), 10000);
+    // A stored identity answers this program (newAccountStored reads one);
+    // signond answers for a removed one as for one never made.
+    QVERIFY(info.isEmpty());
     QVERIFY(m_accounts->allAccounts().isEmpty());
 }
 
 void TestStoring::accountWithoutService()
 {
+    // A provider whose service template is missing or damaged: nothing may
+    // be stored, and the user is told why.
     LogCapture log;
+    AccountsUI::clearShownInfoBanners();
     Accounts::Account *account = AccountsFixture::manager()->createAccount(QStringLiteral("bare"));
     QuiboAccountSetupContext context(account, AccountsUI::CreateNew, nullptr);
     std::unique_ptr<QuiboAccountWidget> widget(static_cast<QuiboAccountWidget *>(context.widget(nullptr)));
     enterCredentials(widget.get(), Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
     QSignalSpy credentialStored(&context, &QuiboAccountSetupContext::credentialStored);
     QSignalSpy stored(&context, &AccountsUI::AbstractSetupContext::stored);
+    QSignalSpy failed(&context, &AccountsUI::AbstractSetupContext::error);
 
     context.store();
     QCOMPARE(log.containing(QStringLiteral("Could not get service Id for Quibo")).size(), 1);
-    QVERIFY(stored.wait(10000));
     QCOMPARE(credentialStored.count(), 1);
-    QCOMPARE(credentialStored.first().at(0).toBool(), true);
-    QVERIFY(AccountsFixture::sync(account));
+    QCOMPARE(credentialStored.first().at(0).toBool(), false);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("Could not get service Id for Quibo"));
+    const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().text, qtTrId("qtn_quib_service_not_installed"));
+    QVERIFY(!stored.wait(2000));
+
+    // Nothing was written: no name, no credentials in the sign-on store.
     account->selectService(Accounts::Service());
-    QCOMPARE(account->displayName(), QLatin1String(DemoName));
-    QCOMPARE(account->valueAsString(QStringLiteral("username")), QLatin1String(DemoName));
-    QVERIFY(account->value(QStringLiteral("CredentialsId")).toUInt() != 0);
-    QCOMPARE(account->value(QStringLiteral("parameters/CredentialsId")), QVariant());
+    QCOMPARE(account->displayName(), QString());
+    QCOMPARE(account->value(QStringLiteral("username")), QVariant());
+    QCOMPARE(account->value(QStringLiteral("CredentialsId")), QVariant());
+    QCOMPARE(account->id(), Accounts::AccountId(0));
 
     QCOMPARE(context.readTelephoneSetting(), false);
     QCOMPARE(log.containing(QStringLiteral("Could not get service Id for Quibo")).size(), 2);

@@ -44,15 +44,16 @@ QString serviceAlias(const QString &name)
         .toString();
 }
 
-// A connection manager that can be activated but never comes up.
-bool installBrokenManager(const QString &name)
+// A connection manager that can be activated but never comes up: it fails
+// at once, or it starts and never takes its name.
+bool installBrokenManager(const QString &name, const QByteArray &exec = "/bin/false")
 {
     const QString dir = qEnvironmentVariable("QUIBO_PRIVATE_ROOT") + QStringLiteral("/services");
     QFile file(QDir(dir).filePath(QStringLiteral("org.freedesktop.Telepathy.ConnectionManager.%1.service").arg(name)));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write("[D-BUS Service]\nName=org.freedesktop.Telepathy.ConnectionManager." + name.toLatin1()
-               + "\nExec=/bin/false\n");
+               + "\nExec=" + exec + "\n");
     file.close();
     const QDBusMessage reload = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void managerUnavailable_data();
     void managerUnavailable();
 
+    void attemptTimesOut_data();
+    void attemptTimesOut();
     void cancelWhileManagerGetsReady_data();
     void cancelWhileManagerGetsReady();
     void cancelWhileConnecting();
@@ -310,6 +313,38 @@ void TestValidation::managerUnavailable()
     QVERIFY(v.waitForOutcome(30000));
     QCOMPARE(v.events, failure(Failed));
     QCOMPARE(log.containing(ManagerError).size(), 1);
+}
+
+void TestValidation::attemptTimesOut_data()
+{
+    QTest::addColumn<QString>("manager");
+    QTest::newRow("connect never finishes") << "zephra";
+    QTest::newRow("manager never answers") << "hangingcm";
+}
+
+void TestValidation::attemptTimesOut()
+{
+    QFETCH(QString, manager);
+    if (manager == QLatin1String("zephra"))
+        QVERIFY(setConnectFault(QString(), 60000));
+    else
+        QVERIFY(installBrokenManager(manager, "/bin/sleep 120"));
+    qputenv("QUIBO_VALIDATION_TIMEOUT_MS", "1500");
+    LogCapture log;
+    Validation v;
+    {
+        ServiceTemplateOverride named(serviceTemplateNaming(manager));
+        QVERIFY(named.isValid());
+        v.start(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    }
+    qunsetenv("QUIBO_VALIDATION_TIMEOUT_MS");
+    QVERIFY(v.waitForOutcome(10000));
+    QCOMPARE(v.events, failure(Failed));
+    QCOMPARE(log.containing(QStringLiteral("Quibo validation timed out")).size(), 1);
+    // The connection is not left on the service, and nothing more is said.
+    QTRY_VERIFY_WITH_TIMEOUT(serviceConnections().isEmpty(), 5000);
+    QSignalSpy more(&v, &Validation::noted);
+    QVERIFY(!more.wait(1000));
 }
 
 void TestValidation::cancelWhileManagerGetsReady_data()

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace AccountsUI {
 
@@ -75,6 +76,9 @@ struct ProviderPluginProcess::Private {
     bool saving = false;
     bool linking = false;
     bool running = false;
+    // A locked account database makes libaccounts wait for as long as the
+    // lock is held; QUIBO_SAVE_TIMEOUT_MS overrides the limit.
+    QTimer saveLimit;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -84,6 +88,21 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
     if (!QCoreApplication::instance())
         d->ownApplication = new QApplication(argc, argv);
     theInstance = this;
+    bool ok = false;
+    const int limit = qEnvironmentVariableIntValue("QUIBO_SAVE_TIMEOUT_MS", &ok);
+    d->saveLimit.setSingleShot(true);
+    d->saveLimit.setInterval(ok && limit > 0 ? limit : 30000);
+    connect(&d->saveLimit, &QTimer::timeout, this, [this] {
+        qWarning() << "AccountsUI: saving the account did not finish within" << d->saveLimit.interval() << "ms";
+        d->linking = false;
+        if (d->type == CreateNew) {
+            discardAccount(true);
+        } else {
+            d->saving = false;
+            showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000,
+                           QStringLiteral("warning_snd"));
+        }
+    });
 }
 
 ProviderPluginProcess::~ProviderPluginProcess()
@@ -196,6 +215,7 @@ void ProviderPluginProcess::onStored()
         }
         d->account->selectService(Accounts::Service());
     }
+    d->saveLimit.start();
     // sync() may report before it returns.
     connect(d->account, &Accounts::Account::synced, this, &ProviderPluginProcess::onSynced, Qt::UniqueConnection);
     connect(d->account, &Accounts::Account::error, this, &ProviderPluginProcess::onSyncError, Qt::UniqueConnection);
@@ -204,6 +224,9 @@ void ProviderPluginProcess::onStored()
 
 void ProviderPluginProcess::onSynced()
 {
+    if (!d->saveLimit.isActive())
+        return;
+    d->saveLimit.stop();
     if (d->linking) {
         // The link's tmc-uid is saved too.
         d->linking = false;
@@ -217,21 +240,73 @@ void ProviderPluginProcess::onSynced()
         connect(link, &TelepathyAccountLink::finished, this, [this, link](bool success, const QString &) {
             link->deleteLater();
             if (success) {
+                d->saveLimit.start();
                 d->account->sync();
                 return;
             }
-            // The account itself is stored; only its link to Telepathy is missing.
+            // An account Mission Control does not know would never go online:
+            // what was stored for it goes again, its secret included.
             d->linking = false;
-            d->saving = false;
-            showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000,
-                           QStringLiteral("warning_snd"));
-            QTimer::singleShot(3000, this, &ProviderPluginProcess::finishSaved);
+            discardAccount(false);
         });
         link->start();
         return;
     }
     d->saving = false;
     finishSaved();
+}
+
+void ProviderPluginProcess::discardAccount(bool storeQueued)
+{
+    if (d->context)
+        d->context->abort();
+    showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
+    struct Removal {
+        bool storeQueued;
+        bool finished = false;
+    };
+    auto removal = std::make_shared<Removal>(Removal{storeQueued});
+    const auto finish = [this, removal] {
+        if (removal->finished)
+            return;
+        removal->finished = true;
+        d->saving = false;
+        // The banner stays up for its time; then the process ends unsaved.
+        QTimer::singleShot(3000, this, [this] {
+            quit();
+            if (d->running)
+                QCoreApplication::exit(1);
+        });
+    };
+    disconnect(d->account, nullptr, this, nullptr);
+    // While the process lives, a store libaccounts still had queued is
+    // undone when it lands; the wait for it has its own limit.
+    connect(d->account, &Accounts::Account::synced, this, [this, removal, finish] {
+        if (removal->storeQueued) {
+            // libaccounts takes the next store once this one has returned.
+            removal->storeQueued = false;
+            QTimer::singleShot(0, this, [this] {
+                d->account->remove();
+                d->account->sync();
+            });
+            return;
+        }
+        finish();
+    });
+    connect(d->account, &Accounts::Account::error, this, [finish](Accounts::Error error) {
+        qWarning() << "AccountsUI: removing the unsaved account failed:" << error.message();
+        finish();
+    });
+    QTimer::singleShot(10000, this, [removal, finish] {
+        if (!removal->finished)
+            qWarning() << "AccountsUI: the unsaved account could not be removed in time";
+        finish();
+    });
+    // One store at a time: a queued one is undone when it lands.
+    if (!storeQueued) {
+        d->account->remove();
+        d->account->sync();
+    }
 }
 
 void ProviderPluginProcess::finishSaved()
@@ -243,7 +318,13 @@ void ProviderPluginProcess::finishSaved()
 
 void ProviderPluginProcess::onSyncError(Accounts::Error error)
 {
+    if (!d->saveLimit.isActive())
+        return;
+    d->saveLimit.stop();
     d->saving = false;
+    // What the context stored for an account that is not saved is dropped.
+    if (d->context)
+        d->context->abort();
     qWarning() << "AccountsUI: saving the account failed:" << error.message();
     showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000, QStringLiteral("warning_snd"));
 }
@@ -282,6 +363,25 @@ int ProviderPluginProcess::exec()
         complain(QStringLiteral("--create and --edit cannot be used together"));
         return 2;
     }
+    bool delayOk = false;
+    const int screenshotDelay = parser.value(delay).toInt(&delayOk);
+    if (!delayOk || screenshotDelay < 0) {
+        complain(QStringLiteral("--screenshot-delay takes a number of milliseconds (0 or more), not \"%1\"")
+                     .arg(parser.value(delay)));
+        return 2;
+    }
+    QString screenshotFile;
+    if (parser.isSet(screenshot)) {
+        // Found out now rather than after the page was shown.
+        screenshotFile = parser.value(screenshot);
+        const QFileInfo target(screenshotFile);
+        const QFileInfo folder(target.absolutePath());
+        if (screenshotFile.isEmpty() || target.isDir() || !folder.isDir() || !folder.isWritable()
+            || (target.exists() && !target.isWritable())) {
+            complain(QStringLiteral("cannot write the screenshot to \"%1\"").arg(screenshotFile));
+            return 2;
+        }
+    }
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;
@@ -289,7 +389,8 @@ int ProviderPluginProcess::exec()
     if (parser.isSet(edit)) {
         bool ok = false;
         const uint id = parser.value(edit).toUInt(&ok);
-        account = ok ? manager->account(id) : nullptr;
+        // Id 0 is no account; the database complains when asked for it.
+        account = ok && id > 0 ? manager->account(id) : nullptr;
         if (!account) {
             complain(QStringLiteral("no account with id \"%1\"").arg(parser.value(edit)));
             return 1;
@@ -317,15 +418,18 @@ int ProviderPluginProcess::exec()
         d->window->setOrientationAngle(M::Angle90);
     d->window->show();
 
-    if (parser.isSet(screenshot)) {
-        const QString file = parser.value(screenshot);
-        QTimer::singleShot(parser.value(delay).toInt(), this, [this, file] {
-            if (d->window->grab().save(file))
+    if (!screenshotFile.isEmpty()) {
+        const QString file = screenshotFile;
+        QTimer::singleShot(screenshotDelay, this, [this, file] {
+            const bool saved = d->window->grab().save(file);
+            if (saved)
                 std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
             else
                 complain(QStringLiteral("could not save the screenshot to %1").arg(file));
             std::fflush(stdout);
             quit();
+            if (!saved && d->running)
+                QCoreApplication::exit(1);
         });
     }
     d->running = true;

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void onSynced();
     void onSyncError(Accounts::Error error);
     void finishSaved();
+    void discardAccount(bool storeQueued);
 
 private:
     struct Private;

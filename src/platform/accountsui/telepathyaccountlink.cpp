@@ -12,6 +12,7 @@
 #include <TelepathyQt/Types>
 
 #include <QDebug>
+#include <QTimer>
 
 namespace AccountsUI {
 
@@ -29,17 +30,27 @@ bool firstService(Accounts::Account *account, Accounts::Service *service)
 } // namespace
 
 struct TelepathyAccountLink::Private {
-    Accounts::Account *account;
+    Accounts::Account *account = nullptr;
     Tp::AccountManagerPtr manager;
     Tp::AccountPtr tpAccount;
     QString objectPath;
     bool done = false;
+    // Mission Control may be stopped or hung; QUIBO_LINK_TIMEOUT_MS overrides.
+    QTimer limit;
 };
 
 TelepathyAccountLink::TelepathyAccountLink(Accounts::Account *account, QObject *parent)
     : QObject(parent)
-    , d(new Private{account, {}, {}, {}})
+    , d(new Private)
 {
+    d->account = account;
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QUIBO_LINK_TIMEOUT_MS", &ok);
+    d->limit.setSingleShot(true);
+    d->limit.setInterval(ok && ms > 0 ? ms : 30000);
+    connect(&d->limit, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("Mission Control did not answer within %1 ms").arg(d->limit.interval()));
+    });
 }
 
 TelepathyAccountLink::~TelepathyAccountLink()
@@ -69,6 +80,7 @@ void TelepathyAccountLink::start()
 {
     // The presence goes over the bus as a Telepathy type.
     Tp::registerTypes();
+    d->limit.start();
     d->manager = Tp::AccountManager::create();
     connect(d->manager->becomeReady(), &Tp::PendingOperation::finished, this,
             &TelepathyAccountLink::onManagerReady);
@@ -76,6 +88,8 @@ void TelepathyAccountLink::start()
 
 void TelepathyAccountLink::onManagerReady(Tp::PendingOperation *op)
 {
+    if (d->done)
+        return;
     if (op->isError()) {
         fail(QStringLiteral("account manager not available: %1").arg(op->errorName()));
         return;
@@ -108,6 +122,12 @@ void TelepathyAccountLink::onManagerReady(Tp::PendingOperation *op)
 
 void TelepathyAccountLink::onAccountCreated(Tp::PendingOperation *op)
 {
+    if (d->done) {
+        // Made after the link was given up: take it away again.
+        if (!op->isError())
+            static_cast<Tp::PendingAccount *>(op)->account()->remove();
+        return;
+    }
     if (op->isError()) {
         fail(QStringLiteral("the Telepathy account could not be created: %1 %2").arg(op->errorName(), op->errorMessage()));
         return;
@@ -119,6 +139,8 @@ void TelepathyAccountLink::onAccountCreated(Tp::PendingOperation *op)
 
 void TelepathyAccountLink::onEnabled(Tp::PendingOperation *op)
 {
+    if (d->done)
+        return;
     if (op->isError()) {
         fail(QStringLiteral("the Telepathy account could not be enabled: %1").arg(op->errorName()));
         return;
@@ -130,6 +152,8 @@ void TelepathyAccountLink::onEnabled(Tp::PendingOperation *op)
 
 void TelepathyAccountLink::onAutomatic(Tp::PendingOperation *op)
 {
+    if (d->done)
+        return;
     if (op->isError()) {
         fail(QStringLiteral("the Telepathy account could not be set to connect: %1").arg(op->errorName()));
         return;
@@ -140,6 +164,8 @@ void TelepathyAccountLink::onAutomatic(Tp::PendingOperation *op)
 
 void TelepathyAccountLink::onPresenceRequested(Tp::PendingOperation *op)
 {
+    if (d->done)
+        return;
     if (op->isError()) {
         fail(QStringLiteral("the Telepathy account could not be brought online: %1").arg(op->errorName()));
         return;
@@ -149,6 +175,7 @@ void TelepathyAccountLink::onPresenceRequested(Tp::PendingOperation *op)
     d->account->selectService(service);
     d->account->setValue(QStringLiteral("tmc-uid"), d->objectPath);
     d->account->selectService(Accounts::Service());
+    d->limit.stop();
     if (!d->done) {
         d->done = true;
         Q_EMIT finished(true, QString());
@@ -157,6 +184,9 @@ void TelepathyAccountLink::onPresenceRequested(Tp::PendingOperation *op)
 
 void TelepathyAccountLink::fail(const QString &message)
 {
+    if (d->done)
+        return;
+    d->limit.stop();
     qWarning() << "AccountsUI:" << message;
     // A half-made Telepathy account would never be linked: take it away again.
     if (d->tpAccount)

@@ -4,6 +4,8 @@
 // in as associated data, so a value opens only together with the same pid.
 #include "signonencrypt.h"
 
+#include "keyfile.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -55,70 +57,6 @@ bool privateRuntimeDir(std::string *dir)
     return true;
 }
 
-bool readKey(int fd, const std::string &path, Key *key)
-{
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        qWarning("credential key: \"%s\" is not a regular file", path.c_str());
-        return false;
-    }
-    if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        qWarning("credential key: \"%s\" has an unsafe owner or mode; refusing it", path.c_str());
-        return false;
-    }
-    if (st.st_size != static_cast<off_t>(kKeyLength)) {
-        qWarning("credential key: \"%s\" has the wrong size", path.c_str());
-        return false;
-    }
-    size_t done = 0;
-    while (done < kKeyLength) {
-        ssize_t n = read(fd, key->bytes + done, kKeyLength - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            qWarning("credential key: \"%s\" cannot be read", path.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes a new key under a temporary name and links it into place, so a
-// concurrent reader never sees a partial key and the first writer wins.
-bool createKey(const std::string &dir, const std::string &path)
-{
-    std::string tmpl = dir + "/." + kKeyFileName + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        qWarning("credential key: cannot create a key in \"%s\"", dir.c_str());
-        return false;
-    }
-    Key key;
-    randombytes_buf(key.bytes, kKeyLength);
-    bool ok = fchmod(fd, 0600) == 0;
-    size_t done = 0;
-    while (ok && done < kKeyLength) {
-        ssize_t n = write(fd, key.bytes + done, kKeyLength - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    ok = ok && fsync(fd) == 0;
-    close(fd);
-    if (ok && link(name.data(), path.c_str()) != 0 && errno != EEXIST)
-        ok = false;
-    unlink(name.data());
-    if (!ok)
-        qWarning("credential key: cannot write a key in \"%s\"", dir.c_str());
-    return ok;
-}
-
 bool loadKey(Key *key)
 {
     if (sodium_init() < 0) {
@@ -129,19 +67,10 @@ bool loadKey(Key *key)
     if (!privateRuntimeDir(&dir))
         return false;
     const std::string path = dir + "/" + kKeyFileName;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) {
-        if (!createKey(dir, path))
-            return false;
-        fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        qWarning("credential key: \"%s\" cannot be opened", path.c_str());
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT && !KeyFile::create(dir, path, kKeyLength))
         return false;
-    }
-    bool ok = readKey(fd, path, key);
-    close(fd);
-    return ok;
+    return KeyFile::read(path, key->bytes, kKeyLength);
 }
 
 QByteArray associatedData(int pid)

@@ -1,0 +1,37 @@
+#ifndef QUIBO_SIGNONACCESSCONTROL_H
+#define QUIBO_SIGNONACCESSCONTROL_H
+
+#include "signonpolicy.h"
+
+#include <SignOn/AbstractAccessControlManager>
+
+class QDBusConnection;
+class QDBusMessage;
+
+// signond's access control: a peer's tokens are those the policy gives the
+// executable its process runs, found from the process id that the bus (or
+// the peer-to-peer socket) reports, never from anything the peer says.
+class SignonAccessControl : public SignOn::AbstractAccessControlManager
+{
+    Q_OBJECT
+public:
+    explicit SignonAccessControl(const SignonPolicy &policy, QObject *parent = nullptr);
+    ~SignonAccessControl() override;
+
+    bool isPeerAllowedToAccess(const QDBusConnection &peerConnection, const QDBusMessage &peerMessage,
+                               const QString &securityContext) override;
+    QString appIdOfPeer(const QDBusConnection &peerConnection, const QDBusMessage &peerMessage) override;
+    QString keychainWidgetAppId() override;
+    SignOn::AccessReply *handleRequest(const SignOn::AccessRequest &request) override;
+
+    // The executable of the process that sent `message`; empty when unknown.
+    static QString peerExecutable(const QDBusConnection &connection, const QDBusMessage &message);
+    // The resolved executable of a process; empty when gone or replaced.
+    static QString executableOf(uint pid);
+
+private:
+    struct Private;
+    Private *const d;
+};
+
+#endif

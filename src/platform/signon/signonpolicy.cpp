@@ -1,0 +1,85 @@
+#include "signonpolicy.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtGlobal>
+
+SignonPolicy::SignonPolicy() = default;
+
+SignonPolicy SignonPolicy::parse(const QByteArray &text, QString *problem)
+{
+    SignonPolicy policy;
+    const QList<QByteArray> lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = QString::fromUtf8(lines.at(i));
+        const int hash = line.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            line.truncate(hash);
+        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (fields.isEmpty())
+            continue;
+        const QString &executable = fields.first();
+        QString wrong;
+        if (!executable.startsWith(QLatin1Char('/')))
+            wrong = QStringLiteral("\"%1\" is not an absolute path").arg(executable);
+        else if (fields.size() < 2)
+            wrong = QStringLiteral("\"%1\" has no tokens").arg(executable);
+        else if (fields.contains(QStringLiteral("*")))
+            wrong = QStringLiteral("\"*\" is no token");
+        if (!wrong.isEmpty()) {
+            if (problem)
+                *problem = QStringLiteral("line %1: %2").arg(i + 1).arg(wrong);
+            return SignonPolicy();
+        }
+        // A symbolic link in the policy names the file the kernel reports.
+        const QString resolved = QFileInfo(executable).canonicalFilePath();
+        QStringList &tokens = policy.m_tokens[resolved.isEmpty() ? executable : resolved];
+        for (int f = 1; f < fields.size(); ++f) {
+            if (!tokens.contains(fields.at(f)))
+                tokens << fields.at(f);
+            policy.m_governed.insert(fields.at(f));
+        }
+    }
+    policy.m_valid = true;
+    return policy;
+}
+
+SignonPolicy SignonPolicy::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("quibo-signon: the access policy \"%s\" cannot be read; every token is refused", qPrintable(path));
+        return SignonPolicy();
+    }
+    QString problem;
+    SignonPolicy policy = parse(file.readAll(), &problem);
+    if (!policy.isValid())
+        qWarning("quibo-signon: the access policy \"%s\" is damaged (%s); every token is refused", qPrintable(path),
+                 qPrintable(problem));
+    return policy;
+}
+
+bool SignonPolicy::isValid() const
+{
+    return m_valid;
+}
+
+bool SignonPolicy::governs(const QString &token) const
+{
+    return !m_valid || m_governed.contains(token);
+}
+
+QStringList SignonPolicy::tokensOf(const QString &executable) const
+{
+    return m_valid ? m_tokens.value(executable) : QStringList();
+}
+
+bool SignonPolicy::allows(const QString &executable, const QString &token) const
+{
+    if (token.isEmpty())
+        return false;
+    if (!governs(token))
+        return true;
+    return tokensOf(executable).contains(token);
+}

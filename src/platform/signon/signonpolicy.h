@@ -1,0 +1,41 @@
+#ifndef QUIBO_SIGNONPOLICY_H
+#define QUIBO_SIGNONPOLICY_H
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Which executables hold which access tokens of the sign-on store. One entry
+// a line: an absolute executable path, then its tokens, separated by blanks;
+// '#' starts a comment.
+//
+//   /usr/bin/quiboplugin  account-plugin-quibo::quibo-access
+//
+// A token named anywhere in the policy is governed by it: only the listed
+// executables hold it. Tokens the policy never names belong to other
+// programs and stay as open as the sign-on store makes them. A policy with
+// a damaged line is invalid as a whole: it governs every token and grants
+// none.
+class SignonPolicy
+{
+public:
+    SignonPolicy();
+
+    static SignonPolicy parse(const QByteArray &text, QString *problem = nullptr);
+    static SignonPolicy load(const QString &path);
+
+    bool isValid() const;
+    bool governs(const QString &token) const;
+    // The tokens of an executable, by its resolved path.
+    QStringList tokensOf(const QString &executable) const;
+    // May a process running `executable` act under `token`?
+    bool allows(const QString &executable, const QString &token) const;
+
+private:
+    bool m_valid = false;
+    QHash<QString, QStringList> m_tokens;
+    QSet<QString> m_governed;
+};
+
+#endif

@@ -1,0 +1,203 @@
+// Stores that are given up on leave nothing behind: a sign-on store that
+// answers after the wait ended, and a Mission Control that never answers.
+#include "accountsfixture.h"
+#include "storingfixture.h"
+#include "zephraclient.h"
+
+#include "quiboaccountplugin.h"
+#include "quiboaccountsetupcontext.h"
+
+#include "infobanner.h"
+#include "networksessionmanager.h"
+
+#include <Accounts/Account>
+#include <Accounts/Manager>
+
+#include <SignOn/Error>
+#include <SignOn/Identity>
+#include <SignOn/IdentityInfo>
+
+#include <TelepathyQt/Types>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+
+using namespace ZephraTest;
+
+namespace {
+const QString SignOnService = QStringLiteral("com.google.code.AccountsSSO.SingleSignOn");
+const QString AccountManager = QStringLiteral("org.freedesktop.Telepathy.AccountManager");
+const QString Token = QStringLiteral("account-plugin-quibo::quibo-access");
+
+// Takes every call and never answers: a Mission Control that hangs.
+class SilentService : public QDBusVirtualObject
+{
+public:
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        message.setDelayedReply(true);
+        return true;
+    }
+    QString introspect(const QString &) const override { return QString(); }
+};
+
+// 1: the identity answers this program, 0: it does not, -1: no answer.
+int identityAnswers(quint32 id)
+{
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(id));
+    QSignalSpy info(identity.get(), &SignOn::Identity::info);
+    QSignalSpy error(identity.get(), &SignOn::Identity::error);
+    identity->queryInfo();
+    if (!QTest::qWaitFor([&] { return !info.isEmpty() || !error.isEmpty(); }, 10000))
+        return -1;
+    return info.isEmpty() ? 0 : 1;
+}
+
+quint32 storeProbe()
+{
+    SignOn::IdentityInfo info;
+    info.setAccessControlList(QStringList() << Token);
+    info.setOwner(Token);
+    info.setUserName(QStringLiteral("probe"));
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::newIdentity(info));
+    QSignalSpy stored(identity.get(), &SignOn::Identity::credentialsStored);
+    identity->storeCredentials(info);
+    return stored.wait(20000) ? stored.first().at(0).toUInt() : 0;
+}
+} // namespace
+
+class TestAbandonedStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void lateCredentialsRemoved();
+    void missionControlNeverAnswers();
+    void accountDatabaseRefuses();
+
+private:
+    int m_argc = 1;
+    char m_arg0[16] = "quiboplugin";
+    char *m_argv[2] = {m_arg0, nullptr};
+    SilentService m_silent;
+};
+
+void TestAbandonedStore::initTestCase()
+{
+    qputenv("M_NO_ANIMATIONS", "1");
+    Tp::registerTypes();
+    QVERIFY(AccountsFixture::setUp());
+    AccountsUI::NetworkSessionManager::setBehaviour(AccountsUI::NetworkSessionManager::Ready);
+    QVERIFY(resetService());
+    // Mission Control is taken by a service that never answers.
+    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("silent"));
+    QVERIFY(other.registerVirtualObject(QStringLiteral("/"), &m_silent, QDBusConnection::SubPath));
+    QVERIFY(other.registerService(AccountManager));
+}
+
+void TestAbandonedStore::lateCredentialsRemoved()
+{
+    const quint32 probe = storeProbe();
+    QVERIFY(probe != 0);
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(SignOnService);
+    QVERIFY(pid.isValid());
+
+    // signond stands still while the store waits, and goes on after the wait ended.
+    qputenv("QUIBO_CREDENTIALS_TIMEOUT_MS", "1000");
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    QVERIFY(kill(pid_t(pid.value()), SIGSTOP) == 0);
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    const bool done = run.waitUntilDone();
+    QVERIFY(kill(pid_t(pid.value()), SIGCONT) == 0);
+    qunsetenv("QUIBO_CREDENTIALS_TIMEOUT_MS");
+    QVERIFY(done);
+    QCOMPARE(run.events.last(), QStringLiteral("error0:the sign-on store did not answer"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        log.containing(QStringLiteral("credentials stored after the wait ended; removing them")).size(), 1, 20000);
+    // The identity made after the probe went again; the probe stays.
+    QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(probe + 1), 0, 20000);
+    QCOMPARE(identityAnswers(probe), 1);
+    QVERIFY(!run.events.contains(QStringLiteral("saved")));
+}
+
+void TestAbandonedStore::missionControlNeverAnswers()
+{
+    AccountsUI::clearShownInfoBanners();
+    AccountsFixture::clear();
+    qputenv("QUIBO_LINK_TIMEOUT_MS", "1500");
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    uint credentialsId = 0;
+    connect(run.account, &Accounts::Account::synced, this, [&run, &credentialsId] {
+        run.account->selectService(Accounts::Service());
+        if (!credentialsId)
+            credentialsId = run.account->value(QStringLiteral("CredentialsId")).toUInt();
+    });
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    QVERIFY(run.waitUntilDone(30000));
+    qunsetenv("QUIBO_LINK_TIMEOUT_MS");
+    QCOMPARE(run.events.last(), QStringLiteral("quit"));
+    QVERIFY(credentialsId != 0);
+    QCOMPARE(log.containing(QStringLiteral("Mission Control did not answer within 1500 ms")).size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+
+    // No half-made account: not in the database, not in signond.
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(credentialsId), 0, 20000);
+}
+
+void TestAbandonedStore::accountDatabaseRefuses()
+{
+    AccountsUI::clearShownInfoBanners();
+    AccountsFixture::clear();
+    const quint32 probe = storeProbe();
+    QVERIFY(probe != 0);
+    // Another process holds the account database locked for writing.
+    QProcess locker;
+    locker.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sqlite3,sys,time\n"
+                                 "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                 "c.execute('BEGIN EXCLUSIVE')\nprint('locked',flush=True)\ntime.sleep(60)"),
+                  QDir(qEnvironmentVariable("ACCOUNTS")).filePath(QStringLiteral("accounts.db"))});
+    QVERIFY(locker.waitForReadyRead(10000));
+    qputenv("QUIBO_SAVE_TIMEOUT_MS", "2000");
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    qunsetenv("QUIBO_SAVE_TIMEOUT_MS");
+    QVERIFY(run.open());
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    const bool done = run.waitUntilDone(40000);
+    QSignalSpy created(AccountsFixture::manager(), &Accounts::Manager::accountCreated);
+    locker.kill();
+    locker.waitForFinished();
+    QVERIFY(done);
+    QCOMPARE(run.events.last(), QStringLiteral("quit"));
+    QCOMPARE(log.containing(QStringLiteral("saving the account did not finish within 2000 ms")).size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+    // The credentials stored for it went again, and the write libaccounts
+    // still had queued does not bring the account back.
+    QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(probe + 1), 0, 20000);
+    created.wait(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
+}
+
+QTEST_MAIN(TestAbandonedStore)
+#include "tst_abandonedstore.moc"
