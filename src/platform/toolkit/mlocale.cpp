@@ -276,6 +276,11 @@ QString MLocale::language() const
     return QString::fromLatin1(d->locale.getLanguage());
 }
 
+QString MLocale::name() const
+{
+    return d->name;
+}
+
 Qt::LayoutDirection MLocale::directionForText(const QString &text)
 {
     const UBiDiDirection direction =
