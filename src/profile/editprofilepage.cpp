@@ -76,6 +76,12 @@ struct EditProfilePage::Private {
     {
         profile.insert(QStringLiteral("adr"), address);
     }
+
+    void writeText(const QString &key, const MTextEdit *edit)
+    {
+        if (profile.value(key).toString() != edit->text())
+            profile.insert(key, edit->text());
+    }
 };
 
 EditProfilePage::EditProfilePage(QGraphicsItem *parent)
@@ -307,24 +313,32 @@ void EditProfilePage::fillFields()
     }
 }
 
+// A field is written when it is left with a text other than the map's: the focus
+// also passes through fields the user never changed (a closing window hands it
+// on), and those leave the map as it was handed in.
 void EditProfilePage::onEmailAddressChanged()
 {
-    d->profile.insert(QStringLiteral("email"), QStringList{d->email1->text(), d->email2->text(), d->email3->text()});
+    const QStringList shown{d->email1->text(), d->email2->text(), d->email3->text()};
+    QStringList held = d->profile.value(QStringLiteral("email")).toStringList().mid(0, shown.size());
+    while (held.size() < shown.size())
+        held.append(QString());
+    if (held != shown)
+        d->profile.insert(QStringLiteral("email"), shown);
 }
 
 void EditProfilePage::onMobileNumberChanged()
 {
-    d->profile.insert(phoneKey("cell"), d->mobile->text());
+    d->writeText(phoneKey("cell"), d->mobile);
 }
 
 void EditProfilePage::onPhoneHomeNumberChanged()
 {
-    d->profile.insert(phoneKey("home"), d->phoneHome->text());
+    d->writeText(phoneKey("home"), d->phoneHome);
 }
 
 void EditProfilePage::onPhoneWorkNumberChanged()
 {
-    d->profile.insert(phoneKey("work"), d->phoneWork->text());
+    d->writeText(phoneKey("work"), d->phoneWork);
 }
 
 void EditProfilePage::onRegionChanged(int idx)
@@ -335,12 +349,16 @@ void EditProfilePage::onRegionChanged(int idx)
 
 void EditProfilePage::onStateChanged()
 {
+    if (d->address.at(StateEntry) == d->state->text())
+        return;
     d->address[StateEntry] = d->state->text();
     d->writeAddress();
 }
 
 void EditProfilePage::onCityChanged()
 {
+    if (d->address.at(CityEntry) == d->city->text())
+        return;
     d->address[CityEntry] = d->city->text();
     d->writeAddress();
 }
@@ -353,12 +371,12 @@ void EditProfilePage::onGenderChanged(int idx)
 
 void EditProfilePage::onWebPageAddressChanged()
 {
-    d->profile.insert(QStringLiteral("url"), d->webPage->text());
+    d->writeText(QStringLiteral("url"), d->webPage);
 }
 
 void EditProfilePage::onNotesChanged()
 {
-    d->profile.insert(QStringLiteral("note"), d->notes->text());
+    d->writeText(QStringLiteral("note"), d->notes);
 }
 
 void EditProfilePage::onSaveClicked()

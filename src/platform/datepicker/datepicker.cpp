@@ -519,6 +519,31 @@ QRectF DatePicker::yearRect(int year) const
     return pickerGeometry(this).cell(index);
 }
 
+QStringList DatePicker::weekdayNames() const
+{
+    QStringList names;
+    for (int column = 0; column < 7; ++column)
+        names << d->texts.weekdays.value((d->texts.firstWeekday - 1 + column) % 7);
+    return names;
+}
+
+QString DatePicker::numberText(int number) const
+{
+    return d->texts.number(number);
+}
+
+QString DatePicker::title() const
+{
+    const DatePickerModel *m = model();
+    switch (m->mode()) {
+    case DatePickerModel::Days: return d->texts.monthAndYear(m->shownMonth());
+    case DatePickerModel::Months: return numberText(m->shownMonth().year());
+    case DatePickerModel::Years:
+        return numberText(m->yearPage()) + QChar(0x2013) + numberText(m->yearPage() + YearsPerPage - 1);
+    }
+    return QString();
+}
+
 // ---------------------------------------------------------------------------
 
 QColor DatePickerStyle::highlightColor() const
@@ -619,14 +644,7 @@ void DatePickerView::drawContents(QPainter *painter, const QStyleOptionGraphicsI
     arrow(g.previous, p->canShowPrevious(), !g.rtl);
     arrow(g.next, p->canShowNext(), g.rtl);
 
-    QString title;
-    switch (m->mode()) {
-    case DatePickerModel::Days: title = texts.monthAndYear(m->shownMonth()); break;
-    case DatePickerModel::Months: title = texts.number(m->shownMonth().year()); break;
-    case DatePickerModel::Years:
-        title = texts.number(m->yearPage()) + QChar(0x2013) + texts.number(m->yearPage() + DatePicker::YearsPerPage - 1);
-        break;
-    }
+    const QString title = p->title();
     QFont titleFont = font;
     titleFont.setBold(true);
     painter->setFont(titleFont);
@@ -664,12 +682,12 @@ void DatePickerView::drawContents(QPainter *painter, const QStyleOptionGraphicsI
     if (m->mode() == DatePickerModel::Days) {
         painter->setFont(small);
         painter->setPen(style()->colorAttribute(QStringLiteral("weekday-color"), QColor(QStringLiteral("#a8a8a8"))));
+        const QStringList weekdays = p->weekdayNames();
         for (int column = 0; column < 7; ++column) {
-            const int weekday = (texts.firstWeekday - 1 + column) % 7; // 0: Monday
             QRectF r = g.cell(column);
             r.setTop(g.weekdays.top());
             r.setHeight(g.weekdays.height());
-            painter->drawText(r, Qt::AlignCenter, texts.weekdays.value(weekday));
+            painter->drawText(r, Qt::AlignCenter, weekdays.at(column));
         }
         painter->setFont(font);
         const QDate month = m->shownMonth();

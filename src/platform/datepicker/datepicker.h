@@ -78,6 +78,13 @@ public:
     bool isAllowed(const QDate &date) const;
     bool hasYearAndMonthChoice() const;
 
+    // What the picker shows, in the default locale of its construction: the
+    // weekday names in column order (reading order), a number in the locale's
+    // digits, and the title above the body.
+    QStringList weekdayNames() const;
+    QString numberText(int number) const;
+    QString title() const;
+
     // Where the parts are drawn now, in item coordinates; empty when not shown.
     QRectF titleRect() const;
     QRectF previousButtonRect() const;
