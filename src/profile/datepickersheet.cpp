@@ -25,7 +25,6 @@ DatePickerSheet::DatePickerSheet(const QDate &date)
 {
     d->selectedDate = date;
     setStyleName(QStringLiteral("Inverted"));
-    setLayoutDirection(MLocale::directionForText(qtTrId("qtn_comm_command_done")));
 
     auto *header = new MBasicSheetHeader;
     header->setStyleName(QStringLiteral("Inverted"));
@@ -57,6 +56,9 @@ DatePickerSheet::DatePickerSheet(const QDate &date)
     d->picker->scrollToDate(d->selectedDate.year(), d->selectedDate.month(), d->selectedDate.day());
     connect(d->picker, &DatePicker::daySelected, this, &DatePickerSheet::onDaySelected);
     layout->addItem(d->picker);
+
+    // Set once everything is in: items take no direction from a parent they join later.
+    setLayoutDirection(MLocale::directionForText(qtTrId("qtn_comm_command_done")));
 }
 
 DatePickerSheet::~DatePickerSheet()

@@ -17,6 +17,7 @@
 #include "mpannableviewport.h"
 #include "mseparator.h"
 #include "mtextedit.h"
+#include "mtheme.h"
 
 #include <QGraphicsGridLayout>
 #include <QGraphicsScene>
@@ -93,6 +94,8 @@ EditProfilePage::EditProfilePage(QGraphicsItem *parent)
     setComponentsDisplayMode(MApplicationPage::NavigationBar, MApplicationPageModel::Hide);
     setStyleName(QStringLiteral("QuiboInvertedPage"));
     pannableViewport()->positionIndicator()->setStyleName(QStringLiteral("CommonPositionIndicatorInverted"));
+    // Each opening starts at the top, wherever the last one was left.
+    connect(this, &MSceneWindow::appearing, this, [this] { pannableViewport()->setPosition(QPointF()); });
 }
 
 EditProfilePage::~EditProfilePage()
@@ -194,7 +197,10 @@ void EditProfilePage::createContent()
     arrow->setStyleName(QStringLiteral("CommonDrillDownIcon"));
     grid->addItem(birthdayTitle, 0, 0, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addItem(d->birthdayValue, 1, 0, 1, 1, Qt::AlignLeft | Qt::AlignTop);
-    grid->addItem(new QGraphicsWidget, 2, 0, 1, 1);
+    // Takes what room is left, and asks for none.
+    auto *filler = new QGraphicsWidget;
+    filler->setPreferredSize(0, 0);
+    grid->addItem(filler, 2, 0, 1, 1);
     grid->addItem(arrow, 0, 1, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
     policy->addItem(birthdayItem);
     connect(birthdayItem, &MListItem::clicked, this, &EditProfilePage::openDatePicker);
@@ -217,6 +223,17 @@ void EditProfilePage::createContent()
     d->notes = addEdit(qtTrId("qtn_quib_note"));
     d->notes->setInputMethodPredictionEnabled(false);
     d->notes->setInputMethodAutoCapitalizationEnabled(false);
+
+    // Handed down to every item on the page that has no direction of its own:
+    // items do not take it from the viewport's widget when they are added to it.
+    // Addresses and numbers read left to right in any language.
+    centralWidget()->setLayoutDirection(layoutDirection());
+    for (MTextEdit *edit : {d->email1, d->email2, d->email3, d->mobile, d->phoneHome, d->phoneWork, d->webPage})
+        edit->setLayoutDirection(Qt::LeftToRight);
+    if (layoutDirection() == Qt::RightToLeft) {
+        // The drill-down arrow points the way the page reads.
+        arrow->setImage(MTheme::pixmapCopy(QStringLiteral("icon-m-common-drilldown-arrow-inverse")).toImage().mirrored(true, false));
+    }
 
     fillFields();
 

@@ -121,6 +121,9 @@ bool ProfilePageRun::reveal(QGraphicsItem *item)
         // the page should move, no further than the page's edge.
         MLabel *handle = nullptr;
         for (MLabel *label : onPage<MLabel>(page)) {
+            // Field labels only: one inside a row would press the row.
+            if (label->parentItem() != page->centralWidget())
+                continue;
             const QRectF r = label->sceneBoundingRect();
             if (area.contains(r) && (!handle || qAbs(r.center().y() - area.center().y())
                                                     < qAbs(handle->sceneBoundingRect().center().y() - area.center().y())))

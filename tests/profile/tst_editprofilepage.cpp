@@ -10,6 +10,9 @@
 #include "editprofilepage.h"
 
 #include "mapplicationwindow.h"
+#include "mbasicsheetheader.h"
+#include "mbutton.h"
+#include "mpannableviewport.h"
 #include "mcombobox.h"
 #include "minputmethodstate.h"
 #include "mlabel.h"
@@ -21,6 +24,7 @@
 #include <QGraphicsScene>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -117,6 +121,9 @@ private Q_SLOTS:
     void secondOpeningShowsOnlyTheNewMap();
     void noCountryShowsItsId_data();
     void noCountryShowsItsId();
+    void panningOverTheBirthdayLetsItGo();
+    void eachOpeningStartsAtTheTop();
+    void rightToLeft();
 
 private:
     std::unique_ptr<ProfilePageRun> m_run;
@@ -452,6 +459,84 @@ void TestEditProfilePage::noCountryShowsItsId()
     const MCollator less = MLocale(locale).collator();
     for (int i = 2; i < names.size(); ++i)
         QVERIFY2(!less(names.at(i), names.at(i - 1)), qPrintable(names.at(i)));
+}
+
+void TestEditProfilePage::panningOverTheBirthdayLetsItGo()
+{
+    QVERIFY(m_run->open(demoProfile()));
+    MListItem *item = m_run->birthdayItem();
+    QVERIFY(m_run->reveal(item));
+    QSignalSpy clicked(item, &MListItem::clicked);
+    const qreal before = m_run->page->pannableViewport()->position().y();
+    UI_VERIFY(*m_run->ui, drag(item, QPoint(0, -120)));
+    QVERIFY(m_run->page->pannableViewport()->position().y() > before);
+    // The pan took the press: the row is neither held down nor tapped.
+    QVERIFY(!item->isDown());
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(!m_run->ui->modalWindow());
+}
+
+void TestEditProfilePage::eachOpeningStartsAtTheTop()
+{
+    QVERIFY(m_run->open(demoProfile()));
+    QVERIFY(m_run->reveal(m_run->edit(9)));
+    QVERIFY(m_run->page->pannableViewport()->position().y() > 0);
+    UI_VERIFY(*m_run->ui, click(qtTrId("qtn_quib_cancel_button")));
+    QTRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
+    QVERIFY(m_run->open(demoProfile()));
+    QCOMPARE(m_run->page->pannableViewport()->position().y(), 0.0);
+}
+
+namespace {
+// Right-to-left titles for the page and the sheet, while it lives.
+class HebrewTitle : public QTranslator
+{
+public:
+    HebrewTitle() { qApp->installTranslator(this); }
+    ~HebrewTitle() override { qApp->removeTranslator(this); }
+    bool isEmpty() const override { return false; }
+    QString translate(const char *, const char *id, const char *, int) const override
+    {
+        if (qstrcmp(id, "qtn_quib_edit_profile") == 0)
+            return QString::fromUtf8("עריכת פרופיל");
+        if (qstrcmp(id, "qtn_comm_command_done") == 0)
+            return QString::fromUtf8("סיום");
+        return QString();
+    }
+};
+} // namespace
+
+void TestEditProfilePage::rightToLeft()
+{
+    HebrewTitle hebrew;
+    QVERIFY(m_run->open(demoProfile()));
+    QCOMPARE(m_run->page->layoutDirection(), Qt::RightToLeft);
+    // Rows and choices follow the page; addresses and numbers stay left to right.
+    QCOMPARE(m_run->birthdayItem()->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(m_run->countryBox()->layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(m_run->genderBox()->layoutDirection(), Qt::RightToLeft);
+    for (int i : {0, 1, 2, 3, 4, 5, 8})
+        QCOMPARE(m_run->edit(i)->layoutDirection(), Qt::LeftToRight);
+    for (int i : {6, 7, 9})
+        QCOMPARE(m_run->edit(i)->layoutDirection(), Qt::RightToLeft);
+    // The birthday's title sits on the right, its arrow on the left.
+    MLabel *title = nullptr;
+    for (QGraphicsItem *child : m_run->birthdayItem()->childItems()) {
+        if (auto *label = qobject_cast<MLabel *>(child->toGraphicsObject())) {
+            if (label->text() == qtTrId("qtn_quib_birthday"))
+                title = label;
+        }
+    }
+    QVERIFY(title);
+    QVERIFY(title->geometry().center().x() > m_run->birthdayItem()->rect().center().x());
+
+    // The sheet reads the same way: Done on the left.
+    DatePickerSheet *sheet = m_run->openBirthday();
+    QVERIFY(sheet);
+    auto *header = qobject_cast<MBasicSheetHeader *>(sheet->headerWidget());
+    QCOMPARE(sheet->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(header->positiveButton()->geometry().x() < header->negativeButton()->geometry().x());
+    QCOMPARE(sheet->datePicker()->layoutDirection(), Qt::RightToLeft);
 }
 
 QTEST_MAIN(TestEditProfilePage)

@@ -170,7 +170,10 @@ Geometry geometry(const QRectF &area, DatePickerModel::Mode mode, bool rtl, qrea
         g.rows = DatePicker::YearsPerPage / YearColumns;
     }
     g.cellWidth = gridWidth / g.columns;
-    g.body = QRectF(g.gridLeft, top, gridWidth, qMax<qreal>(0, area.bottom() - top));
+    // Rows no taller than a day is wide: in a tall window the grid stays together
+    // at the top instead of spreading over the whole height.
+    const qreal available = qMax<qreal>(0, area.bottom() - top);
+    g.body = QRectF(g.gridLeft, top, gridWidth, qMin(available, g.rows * dayCell * 1.15));
     return g;
 }
 
