@@ -21,6 +21,7 @@
 
 #include <QGraphicsGridLayout>
 #include <QGraphicsScene>
+#include <QPointer>
 #include <QSignalBlocker>
 
 namespace {
@@ -67,6 +68,10 @@ struct EditProfilePage::Private {
     int toolbarId = 0;
 
     QuiboHeaderItemWithSubtitle *header = nullptr;
+    // While it is up, a second tap on the birthday opens no second one.
+    QPointer<DatePickerSheet> datePicker;
+    // The map as last handed in, before the user's edits.
+    QVariantMap handedIn;
 
     QList<MTextEdit *> edits() const
     {
@@ -124,9 +129,37 @@ void EditProfilePage::setAccountName(const QString &name)
 
 void EditProfilePage::setProfileDetails(const QVariantMap &details)
 {
-    d->profile = details;
-    if (isContentCreated())
-        fillFields();
+    const bool shown = isContentCreated() && sceneWindowState() != MSceneWindow::Disappeared;
+    if (!shown) {
+        d->handedIn = details;
+        d->profile = details;
+        if (isContentCreated())
+            fillFields();
+        return;
+    }
+    // New details while the user is at work on the page (the service announced a
+    // change): the fields the user changed keep the user's values, also the one
+    // still being typed in; the others show the new details.
+    for (void (EditProfilePage::*write)() :
+         {&EditProfilePage::onEmailAddressChanged, &EditProfilePage::onMobileNumberChanged,
+          &EditProfilePage::onPhoneHomeNumberChanged, &EditProfilePage::onPhoneWorkNumberChanged,
+          &EditProfilePage::onStateChanged, &EditProfilePage::onCityChanged,
+          &EditProfilePage::onWebPageAddressChanged, &EditProfilePage::onNotesChanged})
+        (this->*write)();
+    QVariantMap merged = details;
+    QStringList keys = d->profile.keys() + d->handedIn.keys();
+    keys.removeDuplicates();
+    for (const QString &key : qAsConst(keys)) {
+        if (d->profile.value(key) == d->handedIn.value(key))
+            continue;
+        if (d->profile.contains(key))
+            merged.insert(key, d->profile.value(key));
+        else
+            merged.remove(key);
+    }
+    d->handedIn = details;
+    d->profile = merged;
+    fillFields();
 }
 
 QVariantMap EditProfilePage::profileDetails() const
@@ -418,7 +451,10 @@ void EditProfilePage::onCancelClicked()
 
 void EditProfilePage::openDatePicker()
 {
+    if (d->datePicker)
+        return;
     auto *sheet = new DatePickerSheet(d->birthday.date());
+    d->datePicker = sheet;
     connect(sheet, &DatePickerSheet::daySelected, this, &EditProfilePage::onDaySelected);
     if (MApplicationWindow *window = MApplicationWindow::activeWindow())
         sheet->appear(window, MSceneWindow::DestroyWhenDismissed);

@@ -119,6 +119,7 @@ private Q_SLOTS:
     void saveWritesTheFieldStillBeingEdited();
     void cancelSendsThePageBack();
     void secondOpeningShowsOnlyTheNewMap();
+    void newDetailsWhileEditingKeepTheUsersChanges();
     void noCountryShowsItsId_data();
     void noCountryShowsItsId();
     void panningOverTheBirthdayLetsItGo();
@@ -430,6 +431,33 @@ void TestEditProfilePage::secondOpeningShowsOnlyTheNewMap()
     UI_VERIFY(*m_run->ui, clickActionKey());
     QCOMPARE(m_run->page->profileDetails().value(AddressKey).toStringList(),
              (QStringList{"", "", "", "Oulu", "", "", ""}));
+}
+
+void TestEditProfilePage::newDetailsWhileEditingKeepTheUsersChanges()
+{
+    QVERIFY(m_run->open(demoProfile()));
+    // The city is changed and left, the notes are being typed in.
+    QVERIFY(m_run->replaceText(m_run->edit(7), QStringLiteral("Espoo")));
+    UI_VERIFY(*m_run->ui, clickActionKey());
+    QVERIFY(m_run->replaceText(m_run->edit(9), QStringLiteral("half typed")));
+
+    // The service announces other details meanwhile.
+    QVariantMap pushed = demoProfile();
+    pushed.insert("note", "from another device");
+    pushed.insert("url", "https://new.example");
+    pushed.remove("tel;home");
+    m_run->page->setProfileDetails(pushed);
+
+    QCOMPARE(m_run->edit(9)->text(), QStringLiteral("half typed"));
+    QCOMPARE(m_run->edit(7)->text(), QStringLiteral("Espoo"));
+    QCOMPARE(m_run->edit(8)->text(), QStringLiteral("https://new.example"));
+    QCOMPARE(m_run->edit(4)->text(), QString());
+    QVariantMap expected = pushed;
+    expected.insert("note", "half typed");
+    QStringList address = demoAddress();
+    address[3] = QStringLiteral("Espoo");
+    expected.insert(AddressKey, address);
+    COMPARE_MAPS(m_run->page->profileDetails(), expected);
 }
 
 void TestEditProfilePage::noCountryShowsItsId_data()
