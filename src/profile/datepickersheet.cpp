@@ -57,6 +57,10 @@ DatePickerSheet::DatePickerSheet(const QDate &date)
     connect(d->picker, &DatePicker::daySelected, this, &DatePickerSheet::onDaySelected);
     layout->addItem(d->picker);
 
+    // The arrow keys move the day as soon as the sheet is up.
+    DatePicker *picker = d->picker;
+    connect(this, &MSceneWindow::appeared, picker, [picker] { picker->setFocus(Qt::OtherFocusReason); });
+
     // Set once everything is in: items take no direction from a parent they join later.
     setLayoutDirection(MLocale::directionForText(qtTrId("qtn_comm_command_done")));
 }

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void pickedDayEnablesDone();
     void dayOutsideTheRangeCannotBePicked();
     void cancelAnswersNothing();
+    void arrowKeysPickAtOnce();
 
 private:
     DatePickerSheet *showSheet(const QDate &date);
@@ -185,6 +186,16 @@ void TestDatePickerSheet::cancelAnswersNothing()
     UI_VERIFY(*m_ui, click(header->negativeButton()));
     QTRY_VERIFY(sheet.isNull());
     QCOMPARE(answered.count(), 0);
+}
+
+void TestDatePickerSheet::arrowKeysPickAtOnce()
+{
+    DatePickerSheet *sheet = showSheet(QDate(1990, 4, 12));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->datePicker()->hasFocus());
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Right));
+    QCOMPARE(sheet->selectedDate(), QDate(1990, 4, 13));
+    QVERIFY(doneButton(sheet)->isEnabled());
 }
 
 QTEST_MAIN(TestDatePickerSheet)
