@@ -129,7 +129,9 @@ void EditProfilePage::setAccountName(const QString &name)
 
 void EditProfilePage::setProfileDetails(const QVariantMap &details)
 {
-    const bool shown = isContentCreated() && sceneWindowState() != MSceneWindow::Disappeared;
+    // Once sent back the page's edits are over: saved or cancelled.
+    const bool shown = isContentCreated()
+                       && (sceneWindowState() == MSceneWindow::Appeared || sceneWindowState() == MSceneWindow::Appearing);
     if (!shown) {
         d->handedIn = details;
         d->profile = details;
