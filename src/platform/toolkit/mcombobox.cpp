@@ -310,7 +310,8 @@ void MComboBoxPopup::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     painter->setBrush(panelColor);
     painter->drawRoundedRect(panel, 8, 8);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int hAlign = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    // Absolute: the painter of a right-to-left item would mirror it back.
+    const int hAlign = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     painter->setFont(font);
     painter->setPen(text);
     painter->drawText(panel.adjusted(24, 0, -24, 0).intersected(QRectF(panel.left(), panel.top(), panel.width(), d->headerHeight)),
@@ -463,7 +464,8 @@ void MComboBoxView::drawContents(QPainter *painter, const QStyleOptionGraphicsIt
     if (r.isEmpty())
         return;
     const bool rtl = controller->layoutDirection() == Qt::RightToLeft;
-    const int hAlign = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    // Absolute: the painter of a right-to-left item would mirror it back.
+    const int hAlign = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     const qreal indicator = 32;
     QRectF text = r.adjusted(rtl ? indicator : 0, 0, rtl ? 0 : -indicator, 0);
     const QFontMetricsF tm(style()->titleFont());

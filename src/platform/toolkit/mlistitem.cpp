@@ -35,6 +35,12 @@ QSizeF MListItem::sizeHint(Qt::SizeHint which, const QSizeF &constraint) const
     return MWidgetController::sizeHint(which, constraint);
 }
 
+void MListItem::ungrabMouseEvent(QEvent *event)
+{
+    setDown(false);
+    MWidgetController::ungrabMouseEvent(event);
+}
+
 bool MListItem::isDown() const { return d->down; }
 bool MListItem::isHighlighted() const { return d->highlighted; }
 

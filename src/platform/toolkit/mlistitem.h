@@ -32,6 +32,8 @@ Q_SIGNALS:
 
 protected:
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF &constraint = QSizeF()) const override;
+    // A pan that takes the press over (the viewport grabs the mouse) lets the row go.
+    void ungrabMouseEvent(QEvent *event) override;
 
 private:
     friend class MListItemView;

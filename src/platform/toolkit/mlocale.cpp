@@ -178,9 +178,11 @@ struct MLocale::Private
                     break;
             }
         }
-        load(QString());
+        // ICU's names in the locale's language come before the English catalogue,
+        // which answers only what ICU does not.
         if (catalogue == QLatin1String("countries"))
             translators.append(createCountryTranslator(name, parent));
+        load(QString());
         if (translators.isEmpty())
             qWarning() << "Translation catalogue" << catalogue << "not found in" << directory;
         return translators;
@@ -274,6 +276,11 @@ void MLocale::installTrCatalog(const QString &name)
 QString MLocale::language() const
 {
     return QString::fromLatin1(d->locale.getLanguage());
+}
+
+QString MLocale::name() const
+{
+    return d->name;
 }
 
 Qt::LayoutDirection MLocale::directionForText(const QString &text)

@@ -58,6 +58,9 @@ public:
 
     // ISO 639 code, empty for the neutral locale.
     QString language() const;
+    // Canonical ICU name ("fi_FI"), empty for the neutral locale; for widgets that
+    // ask ICU for more than this class offers (calendar names, first weekday).
+    QString name() const;
 
     // Direction of the first strong directional character; left to right if there is none.
     static Qt::LayoutDirection directionForText(const QString &text);
