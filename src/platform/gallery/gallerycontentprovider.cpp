@@ -1,0 +1,8 @@
+#include "gallerycontentprovider.h"
+
+GalleryContentProvider::GalleryContentProvider(QObject *parent)
+    : QObject(parent)
+{
+}
+
+GalleryContentProvider::~GalleryContentProvider() = default;
