@@ -20,6 +20,8 @@ struct GalleryCropper::Private {
     QPointF lastPos;
     bool dragging = false;
     qreal pinchDistance = 0;
+    // Until the user zooms, the picture fills the frame whatever the size.
+    bool zoomedByUser = false;
 };
 
 GalleryCropper::GalleryCropper(QGraphicsItem *parent)
@@ -42,6 +44,7 @@ GalleryCropper::~GalleryCropper()
 void GalleryCropper::setImage(const QImage &image)
 {
     d->image = image;
+    d->zoomedByUser = false;
     d->pixmap = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
     setView(minimumZoom(), QPointF(image.width() / 2.0, image.height() / 2.0));
     update();
@@ -115,7 +118,7 @@ QImage GalleryCropper::cropped() const
 void GalleryCropper::resizeEvent(QGraphicsSceneResizeEvent *event)
 {
     QGraphicsWidget::resizeEvent(event);
-    setView(d->zoom < minimumZoom() || d->image.isNull() ? minimumZoom() : d->zoom, d->center);
+    setView(d->zoomedByUser ? d->zoom : minimumZoom(), d->center);
 }
 
 void GalleryCropper::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
@@ -170,6 +173,7 @@ void GalleryCropper::mouseReleaseEvent(QGraphicsSceneMouseEvent *)
 
 void GalleryCropper::wheelEvent(QGraphicsSceneWheelEvent *event)
 {
+    d->zoomedByUser = true;
     setView(d->zoom * qPow(1.0015, event->delta()), d->center);
     event->accept();
 }
@@ -183,8 +187,8 @@ void GalleryCropper::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Up: setView(d->zoom, d->center + QPointF(0, step)); break;
     case Qt::Key_Down: setView(d->zoom, d->center - QPointF(0, step)); break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: setView(d->zoom * 1.25, d->center); break;
-    case Qt::Key_Minus: setView(d->zoom / 1.25, d->center); break;
+    case Qt::Key_Equal: d->zoomedByUser = true; setView(d->zoom * 1.25, d->center); break;
+    case Qt::Key_Minus: d->zoomedByUser = true; setView(d->zoom / 1.25, d->center); break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!d->image.isNull())
@@ -208,8 +212,10 @@ bool GalleryCropper::sceneEvent(QEvent *event)
         if (points.size() == 2) {
             // A pinch: the picture grows with the distance between the fingers.
             const qreal distance = QLineF(points.at(0).pos(), points.at(1).pos()).length();
-            if (d->pinchDistance > 0 && distance > 0)
+            if (d->pinchDistance > 0 && distance > 0) {
+                d->zoomedByUser = true;
                 setView(d->zoom * distance / d->pinchDistance, d->center);
+            }
             d->pinchDistance = distance;
             d->dragging = false;
         } else {
