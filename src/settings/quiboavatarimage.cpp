@@ -1,6 +1,7 @@
 #include "quiboavatarimage.h"
 
 #include "mtheme.h"
+#include "quiboaccountsettingsstore.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -37,13 +38,25 @@ Upload uploadFromGallery(const QImage &picked)
     return upload;
 }
 
+bool stageFromGallery(QuiboAccountSettingsStore *store, const QImage &picked)
+{
+    const Upload upload = uploadFromGallery(picked);
+    if (upload.isEmpty() || !store)
+        return false;
+    store->setAvatar(upload.data, upload.mimeType);
+    return true;
+}
+
 QImage composeForItem(const QImage &fitted)
 {
     const QSize side(ItemSide, ItemSide);
-    QPixmap mask = MTheme::pixmapCopy(QStringLiteral("meegotouch-contactsui-avatar-mask"), side);
-    QPixmap frame = MTheme::pixmapCopy(QStringLiteral("meegotouch-contactsui-avatar-frame"), side);
-    if (mask.isNull() || frame.isNull())
+    const QString maskId = QStringLiteral("meegotouch-contactsui-avatar-mask");
+    const QString frameId = QStringLiteral("meegotouch-contactsui-avatar-frame");
+    // The theme answers a missing image with a clear one: ask first.
+    if (!MTheme::hasImage(maskId) || !MTheme::hasImage(frameId))
         return fitted;
+    const QPixmap mask = MTheme::pixmapCopy(maskId, side);
+    const QPixmap frame = MTheme::pixmapCopy(frameId, side);
     QImage canvas(side, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
@@ -63,11 +76,10 @@ QImage itemImageForData(const QByteArray &data, const QString &mimeType)
                       || mimeType.contains(QLatin1String("jpg"), Qt::CaseInsensitive);
     QImage image = QImage::fromData(data, jpeg ? "JPG" : nullptr);
     if (image.isNull()) {
-        const QPixmap placeholder = MTheme::pixmapCopy(QStringLiteral("icon-m-content-avatar-placeholder-inverse"),
-                                                       QSize(ItemSide, ItemSide));
-        if (placeholder.isNull())
+        const QString placeholder = QStringLiteral("icon-m-content-avatar-placeholder-inverse");
+        if (!MTheme::hasImage(placeholder))
             return QImage();
-        return composeForItem(placeholder.toImage());
+        return composeForItem(MTheme::pixmapCopy(placeholder, QSize(ItemSide, ItemSide)).toImage());
     }
     return composeForItem(scaledToFit(image, ItemSide));
 }

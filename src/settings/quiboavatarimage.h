@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+class QuiboAccountSettingsStore;
+
 // The account's avatar picture: what is sent to the service when a photo was
 // picked, and what the avatar item shows.
 namespace QuiboAvatarImage {
@@ -22,6 +24,10 @@ struct Upload {
 // 128x128 when larger, as JPEG, "image/jpeg". Empty when there is nothing to
 // send; a null picture logs "0 image from Gallery".
 Upload uploadFromGallery(const QImage &picked);
+
+// Stages a picked picture as the account's avatar (uploadFromGallery()
+// through the store's setAvatar()); false when nothing was staged.
+bool stageFromGallery(QuiboAccountSettingsStore *store, const QImage &picked);
 
 // The picture scaled to fit side x side, aspect ratio kept, smooth.
 QImage scaledToFit(const QImage &image, int side);
