@@ -64,6 +64,8 @@ int fillPictures()
     int n = 0;
     for (const QString &f : samples.entryList({QStringLiteral("*.jpg")}, QDir::Files))
         n += QFile::copy(samples.filePath(f), QDir(pictures).filePath(f)) ? 1 : 0;
+    // One that cannot be read: the grid shows a placeholder for it.
+    PhotoTest::writeHugeDeclaredJpeg(pictures, QStringLiteral("huge.jpg"));
     return n;
 }
 
@@ -128,11 +130,11 @@ void walk(bool portrait, int photos)
     GalleryGridPage *grid = selector.gridPage();
     check(QTest::qWaitFor([&] { return grid->model().rowCount() >= photos && grid->isScreenComplete(); }, 30000),
           QStringLiteral("the grid filling"));
-    shot(ui, QStringLiteral("gallery-grid") + o);
+    shot(ui, QStringLiteral("17-gallery-grid") + o);
 
     tap(window, grid, grid->itemRect(1).center());
     check(ui.waitForWindow<MSheet>() == selector.fullScreenPage()->sheet(), QStringLiteral("the cropper"), &ui);
-    shot(ui, QStringLiteral("gallery-cropper") + o);
+    shot(ui, QStringLiteral("18-gallery-cropper") + o);
 
     GalleryCropper *cropper = selector.fullScreenPage()->cropper();
     const QPoint centre = window.mapFromScene(cropper->mapToScene(cropper->frameRect().center()));
@@ -140,7 +142,7 @@ void walk(bool portrait, int photos)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window.viewport(), &wheel);
     check(ui.drag(cropper, QPoint(-60, 40)), QStringLiteral("dragging the picture"), &ui);
-    shot(ui, QStringLiteral("gallery-cropper-zoomed") + o);
+    shot(ui, QStringLiteral("19-gallery-cropper-zoomed") + o);
 
     check(ui.click(qtTrId("qtn_comm_command_done")), QStringLiteral("Done"), &ui);
     check(QTest::qWaitFor([&] { return !ui.modalWindow(); }, 5000), QStringLiteral("the sheets closing"));
@@ -148,7 +150,7 @@ void walk(bool portrait, int photos)
         auto *page = new AvatarPreviewPage(QuiboAvatarImage::composeForItem(
             QuiboAvatarImage::scaledToFit(picked, QuiboAvatarImage::ItemSide)));
         page->appear(&window, MSceneWindow::DestroyWhenDone);
-        shot(ui, QStringLiteral("avatar-item-preview"));
+        shot(ui, QStringLiteral("20-avatar-item-preview"));
     }
     window.setOrientationAngle(M::Angle0);
 }
