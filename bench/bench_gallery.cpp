@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,6 +70,22 @@ QVector<SparqlRow> runQuery(SparqlConnection *connection, const QString &text, i
     return query.rows();
 }
 
+// Both halves of the index report "Idle": nothing else competes for the disk
+// and the CPU while we measure.
+bool indexIdle()
+{
+    for (const char *part : {"Files", "Extract"}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Tracker3.Miner.") + QLatin1String(part),
+            QStringLiteral("/org/freedesktop/Tracker3/Miner/") + QLatin1String(part),
+            QStringLiteral("org.freedesktop.Tracker3.Miner"), QStringLiteral("GetStatus"));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toString() != QLatin1String("Idle"))
+            return false;
+    }
+    return true;
+}
+
 qint64 median(QVector<qint64> v)
 {
     std::sort(v.begin(), v.end());
@@ -75,6 +93,7 @@ qint64 median(QVector<qint64> v)
 }
 
 struct GridRun {
+    qint64 rows = -1; // the first rows in the model
     qint64 firstScreen = -1;
     qint64 complete = -1;
     int screens = 0;
@@ -91,6 +110,10 @@ GridRun runGrid(MApplicationWindow &window, int photos)
     page->selectItem();
     QElapsedTimer clock;
     clock.start();
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] {
+        if (run.rows < 0 && model.rowCount() > 0)
+            run.rows = clock.elapsed();
+    });
     page->sheet()->appear(&window);
     if (!QTest::qWaitFor([&] { return model.rowCount() > 0 && page->isScreenComplete(); }, 60000)) {
         delete page;
@@ -174,6 +197,13 @@ int main(int argc, char **argv)
         return 1;
     }
     const qint64 indexing = clock.elapsed();
+    if (!QTest::qWaitFor([] {
+            if (indexIdle())
+                return true;
+            QTest::qWait(200);
+            return false;
+        }, 120000))
+        std::fprintf(stderr, "bench_gallery: the index did not become idle; figures may be noisy\n");
     qint64 minerKb = 0;
     for (const QString &pid : sessionProcesses("tracker-miner-f"))
         minerKb += statusKb(pid, "VmRSS:");
@@ -191,7 +221,7 @@ int main(int argc, char **argv)
     const qint64 rssBefore = statusKb(QStringLiteral("self"), "VmRSS:");
     runGrid(window, photos); // warm-up: index caches, file pages, fonts
 
-    QVector<qint64> bareQuery, bareFirst, bareAll, gridFirst, gridAll;
+    QVector<qint64> bareQuery, bareFirst, bareAll, gridRows, gridFirst, gridAll;
     GridRun last;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
@@ -221,6 +251,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_gallery: the grid did not fill\n");
             return 1;
         }
+        gridRows << last.rows;
         gridFirst << last.firstScreen;
         gridAll << last.complete;
     }
@@ -230,7 +261,8 @@ int main(int argc, char **argv)
     std::printf("gallery, %d photos of 1024x768 (median of %d runs after a warm-up)\n", photos, runs);
     std::printf("  writing the photos            %7lld ms\n", static_cast<long long>(writing));
     std::printf("  indexing them (miner+extract) %7lld ms\n", static_cast<long long>(indexing));
-    std::printf("  bare query                    %7lld ms\n", static_cast<long long>(median(bareQuery)));
+    std::printf("  bare query                    %7lld ms   (the grid's rows in: %lld ms, with opening the index)\n",
+                static_cast<long long>(median(bareQuery)), static_cast<long long>(median(gridRows)));
     std::printf("  first screen (%2d thumbnails)   grid %6lld ms   bare query+decoding %6lld ms   ratio %.2f\n",
                 last.visible, static_cast<long long>(median(gridFirst)), static_cast<long long>(median(bareFirst)),
                 double(median(gridFirst)) / qMax<qint64>(1, median(bareFirst)));

@@ -11,8 +11,9 @@ struct QuiboImageContentProvider::Private {
 
 // The photo index speaks the Tracker 3 ontology: a photo is stored as a file
 // (nie:isStoredAs), whose name and address belong to the file. Values are
-// BIND-ed inside WHERE because ORDER BY ignores names made in the SELECT list.
-// Scoping to the Pictures and FileSystem graphs gives the same rows faster.
+// bound inside WHERE because ORDER BY ignores names made in the SELECT list;
+// triple patterns scoped to their graph (Pictures, FileSystem) give each row
+// once and several times faster than property functions across all graphs.
 // A photo without a capture date (no EXIF) counts from its file's last change.
 // Only available files are indexed, so no availability test is needed.
 // Columns and order: url, filename, created, mimetype, favorite, duration,
@@ -22,13 +23,13 @@ QString QuiboImageContentProvider::queryText()
     return QStringLiteral(
         "SELECT ?url ?filename ?created ?mimetype ?favorite ?duration ?urn ?trackerid "
         "WHERE { "
-        "GRAPH tracker:Pictures { ?urn a nmm:Photo ; nie:isStoredAs ?f . } "
-        "GRAPH tracker:FileSystem { ?f nie:url ?url . } "
-        "BIND (nfo:fileName(?f) AS ?filename) "
-        "BIND (COALESCE(nie:contentCreated(?urn), nfo:fileLastModified(?f)) AS ?created) "
-        "BIND (nie:mimeType(?urn) AS ?mimetype) "
+        "GRAPH tracker:Pictures { ?urn a nmm:Photo ; nie:isStoredAs ?f . "
+        "OPTIONAL { ?urn nie:mimeType ?mimetype } OPTIONAL { ?urn nie:contentCreated ?taken } "
+        "OPTIONAL { ?urn nfo:duration ?duration } } "
+        "GRAPH tracker:FileSystem { ?f nie:url ?url ; nfo:fileName ?filename . "
+        "OPTIONAL { ?f nfo:fileLastModified ?modified } } "
+        "BIND (COALESCE(?taken, ?modified) AS ?created) "
         "BIND (EXISTS { ?urn nao:hasTag nao:predefined-tag-favorite . } AS ?favorite) "
-        "BIND (nfo:duration(?urn) AS ?duration) "
         "BIND (tracker:id(?urn) AS ?trackerid) "
         "} "
         "ORDER BY DESC (?created) DESC (?filename)");

@@ -173,11 +173,11 @@ public:
         announce();
     }
 
-    // Decodes what is on screen first, then the next screen.
+    // Decodes what is on screen first, then the next two screens.
     void request()
     {
         const qreal h = size().height();
-        const QList<int> rows = rowsIn(0, h) + rowsIn(h, 2 * h);
+        const QList<int> rows = rowsIn(0, h) + rowsIn(h, 3 * h);
         QStringList order;
         for (int row : rows) {
             const QString url = model.url(row).toString();

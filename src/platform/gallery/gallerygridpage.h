@@ -7,7 +7,7 @@
 
 // The gallery's items as a grid of thumbnails that scrolls with a drag, the
 // wheel or the keys. Thumbnails are decoded off the GUI thread, only for the
-// rows on screen and the next screen, and kept in a bounded cache; a picture
+// rows on screen and the next two screens, and kept in a bounded cache; a picture
 // that cannot be read shows a placeholder.
 class GalleryGridPage : public GalleryPage
 {
