@@ -184,6 +184,11 @@
         <extracomment>Shown in the photo grid while the pictures are being looked up.</extracomment>
         <translation>Loading pictures</translation>
     </message>
+    <message id="qtn_gall_unavailable">
+        <source>Pictures are not available</source>
+        <extracomment>Shown in the photo grid when the device's photo index cannot be reached.</extracomment>
+        <translation>Pictures are not available</translation>
+    </message>
     <message id="qtn_gall_no_photos">
         <source>No pictures</source>
         <extracomment>Shown in the photo grid when the device has no pictures.</extracomment>

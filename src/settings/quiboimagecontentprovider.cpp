@@ -85,6 +85,11 @@ bool QuiboImageContentProvider::isLoading() const
     return d->loading;
 }
 
+bool QuiboImageContentProvider::hasError() const
+{
+    return d->liveQuery && d->liveQuery->hasError();
+}
+
 void QuiboImageContentProvider::onInitialQueryFinished()
 {
     d->loading = false;

@@ -23,6 +23,7 @@ public:
     QAbstractItemModel *model() const override;
     void queryContent() override;
     bool isLoading() const override;
+    bool hasError() const override;
 
 private Q_SLOTS:
     void onInitialQueryFinished();

@@ -6,3 +6,8 @@ GalleryContentProvider::GalleryContentProvider(QObject *parent)
 }
 
 GalleryContentProvider::~GalleryContentProvider() = default;
+
+bool GalleryContentProvider::hasError() const
+{
+    return false;
+}

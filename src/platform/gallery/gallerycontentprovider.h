@@ -19,6 +19,8 @@ public:
     // Starts filling the model; the gallery model calls it once.
     virtual void queryContent() = 0;
     virtual bool isLoading() const = 0;
+    // The content could not be fetched (the model stays as it was).
+    virtual bool hasError() const;
 
 Q_SIGNALS:
     void loadingChanged();

@@ -238,7 +238,9 @@ public:
             f.setPixelSize(24);
             painter->setFont(f);
             painter->drawText(rect(), Qt::AlignCenter,
-                              model.isLoading() ? qtTrId("qtn_gall_loading") : qtTrId("qtn_gall_no_photos"));
+                              model.isLoading() ? qtTrId("qtn_gall_loading")
+                              : model.hasError() ? qtTrId("qtn_gall_unavailable")
+                                                 : qtTrId("qtn_gall_no_photos"));
             return;
         }
         painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -158,6 +158,15 @@ bool GalleryModel::isLoading() const
     return false;
 }
 
+bool GalleryModel::hasError() const
+{
+    for (const Entry &e : d->entries) {
+        if (e.provider && e.provider->hasError())
+            return true;
+    }
+    return false;
+}
+
 int GalleryModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())

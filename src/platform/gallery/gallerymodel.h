@@ -36,6 +36,8 @@ public:
     // Asks every provider to fill its model, once.
     void queryContent();
     bool isLoading() const;
+    // Some provider could not fetch its content.
+    bool hasError() const;
 
     QUrl url(int row) const;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

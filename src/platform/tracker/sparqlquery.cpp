@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtConcurrent>
-#include <QtDebug>
 
 namespace {
 struct Outcome {
@@ -171,9 +170,8 @@ void SparqlQuery::finish(const QVector<SparqlRow> &rows, const QString &error)
     d->finished = true;
     d->timeout.stop();
     d->rows = rows;
+    // The caller knows what the query was for and logs the failure.
     d->error = error;
-    if (!error.isEmpty())
-        qWarning() << "SparqlQuery: query failed:" << error;
     Q_EMIT finished();
 }
 
