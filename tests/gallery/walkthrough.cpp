@@ -132,7 +132,25 @@ void walk(bool portrait, int photos)
           QStringLiteral("the grid filling"));
     shot(ui, QStringLiteral("17-gallery-grid") + o);
 
-    tap(window, grid, grid->itemRect(1).center());
+    if (!portrait) {
+        // The unreadable one: no picture, no Done.
+        int broken = -1;
+        for (int row = 0; row < grid->model().rowCount(); ++row) {
+            if (grid->model().url(row).fileName() == QLatin1String("huge.jpg"))
+                broken = row;
+        }
+        if (check(broken >= 0 && !grid->itemRect(broken).isNull(), QStringLiteral("the unreadable photo on screen"))) {
+            tap(window, grid, grid->itemRect(broken).center());
+            check(ui.waitForWindow<MSheet>() == selector.fullScreenPage()->sheet(), QStringLiteral("the cropper"), &ui);
+            shot(ui, QStringLiteral("18-gallery-cropper-unreadable"));
+            check(ui.click(qtTrId("qtn_comm_cancel")), QStringLiteral("Cancel"), &ui);
+            check(ui.waitForWindow<MSheet>() == grid->sheet(), QStringLiteral("back to the grid"), &ui);
+        }
+    }
+    int readable = 0;
+    while (readable < grid->model().rowCount() && grid->model().url(readable).fileName() == QLatin1String("huge.jpg"))
+        ++readable;
+    tap(window, grid, grid->itemRect(readable + 1).center());
     check(ui.waitForWindow<MSheet>() == selector.fullScreenPage()->sheet(), QStringLiteral("the cropper"), &ui);
     shot(ui, QStringLiteral("18-gallery-cropper") + o);
 
