@@ -8,6 +8,7 @@ packages=(
   libsignon-qt5-dev signond signond-dev signon-plugin-password
   telepathy-mission-control-5
   libglib2.0-dev libicu-dev libsodium-dev libdbus-1-dev libqt5sql5-sqlite
+  tracker tracker-miner-fs tracker-extract libtracker-sparql-3.0-dev libexif-dev
   dbus dbus-bin dbus-daemon xvfb xauth x11-utils imagemagick fonts-dejavu-core
 )
 missing=()

@@ -13,6 +13,13 @@ build=${BUILD_DIR:-$here/build}
 # Accounts made in the demo are kept between runs here.
 state=${QUIBO_DEMO_STATE:-$build/demo-session}
 mkdir -p "$state"
+# The demo's photos for the avatar gallery, drawn at build time, in the session's
+# own Pictures folder (which its photo index watches); the user's own are kept.
+pictures=$state/home/Pictures
+if [ -z "$(ls -A "$pictures" 2>/dev/null)" ]; then
+  mkdir -p "$pictures"
+  cp "$build"/share/quiboplugin/sample-photos/*.jpg "$pictures"/
+fi
 session=("$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 0 --)
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then

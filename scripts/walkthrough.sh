@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and saves a picture of every sign-in and registration page
-# and state, driven headless against the local service, into a folder:
+# and state, driven headless against the local service, and of picking an
+# avatar from the session's sample photos (grid, cropper), into a folder:
 #
 #   scripts/walkthrough.sh [DIRECTORY]     (default: screenshots/walkthrough)
 set -euo pipefail
@@ -16,3 +17,6 @@ out=$(cd "$out" && pwd)
 QT_QPA_PLATFORM=offscreen QUIBO_SERVICE_CONTROL=1 QUIBO_DATA_DIR="$build/share/quiboplugin" \
   "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
   "$build/tests/bin/quibo-walkthrough" "$out"
+QT_QPA_PLATFORM=offscreen QUIBO_DATA_DIR="$build/share/quiboplugin" \
+  "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
+  "$build/tests/bin/quibo-gallery-walkthrough" "$out"

@@ -174,5 +174,25 @@
         <extracomment>Dialog button that agrees to what the dialog asks.</extracomment>
         <translation>Yes</translation>
     </message>
+    <message id="qtn_gall_cannot_open">
+        <source>This picture cannot be opened</source>
+        <extracomment>Shown in the picture cropper instead of a picture that cannot be read.</extracomment>
+        <translation>This picture cannot be opened</translation>
+    </message>
+    <message id="qtn_gall_loading">
+        <source>Loading pictures</source>
+        <extracomment>Shown in the photo grid while the pictures are being looked up.</extracomment>
+        <translation>Loading pictures</translation>
+    </message>
+    <message id="qtn_gall_unavailable">
+        <source>Pictures are not available</source>
+        <extracomment>Shown in the photo grid when the device's photo index cannot be reached.</extracomment>
+        <translation>Pictures are not available</translation>
+    </message>
+    <message id="qtn_gall_no_photos">
+        <source>No pictures</source>
+        <extracomment>Shown in the photo grid when the device has no pictures.</extracomment>
+        <translation>No pictures</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,130 @@
+#include "photofixture.h"
+
+#include "samplephotos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardItemModel>
+
+namespace PhotoTest {
+
+QString picturesDir()
+{
+    const QString root = qEnvironmentVariable("QUIBO_PRIVATE_ROOT");
+    const QString home = qEnvironmentVariable("HOME");
+    if (root.isEmpty() || !QDir::cleanPath(home).startsWith(QDir::cleanPath(root) + QLatin1Char('/')))
+        return QString();
+    const QString dir = QDir(home).filePath(QStringLiteral("Pictures"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString writePhoto(const QString &name, int seed, const QDateTime &taken, const QSize &size, const QDateTime &fileTime)
+{
+    const QString dir = picturesDir();
+    if (dir.isEmpty())
+        return QString();
+    const QString path = QDir(dir).filePath(name);
+    // Written beside and renamed in, so the index never sees half a file.
+    const QString part = QDir(dir).filePath(QStringLiteral(".") + name + QStringLiteral(".part"));
+    if (!SamplePhotos::writeJpeg(part, SamplePhotos::landscape(seed, size), taken))
+        return QString();
+    if (fileTime.isValid()) {
+        QFile f(part);
+        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(fileTime, QFileDevice::FileModificationTime))
+            return QString();
+    }
+    QFile::remove(path);
+    if (!QFile::rename(part, path))
+        return QString();
+    return path;
+}
+
+void clearPictures()
+{
+    const QString dir = picturesDir();
+    if (dir.isEmpty())
+        return;
+    for (const QString &f : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(dir).filePath(f));
+}
+
+static QByteArray smallJpeg()
+{
+    return SamplePhotos::jpeg(SamplePhotos::landscape(3, QSize(64, 48)));
+}
+
+static QString write(const QString &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(dir).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+QString writeTruncatedJpeg(const QString &dir, const QString &name)
+{
+    const QByteArray whole = SamplePhotos::jpeg(SamplePhotos::landscape(4, QSize(640, 480)));
+    return write(dir, name, whole.left(whole.size() / 3));
+}
+
+QString writeNotAJpeg(const QString &dir, const QString &name)
+{
+    return write(dir, name, QByteArray("These are holiday notes, not a picture.\n").repeated(40));
+}
+
+QString writeHugeDeclaredJpeg(const QString &dir, const QString &name, int side)
+{
+    QByteArray bytes = smallJpeg();
+    // The frame header (SOF0): marker, length, precision, height, width.
+    const int sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    if (sof < 0)
+        return QString();
+    bytes[sof + 5] = char(side >> 8);
+    bytes[sof + 6] = char(side & 0xff);
+    bytes[sof + 7] = char(side >> 8);
+    bytes[sof + 8] = char(side & 0xff);
+    return write(dir, name, bytes);
+}
+
+QStringList column(const QAbstractItemModel *model, int column)
+{
+    QStringList values;
+    for (int r = 0; r < model->rowCount(); ++r)
+        values << model->index(r, column).data().toString();
+    return values;
+}
+
+FileListProvider::FileListProvider(const QStringList &paths, QObject *parent)
+    : GalleryContentProvider(parent)
+{
+    auto *model = new QStandardItemModel(0, 6, this);
+    for (const QString &path : paths) {
+        QList<QStandardItem *> row;
+        row << new QStandardItem(QUrl::fromLocalFile(path).toString())
+            << new QStandardItem(QFileInfo(path).fileName()) << new QStandardItem << new QStandardItem
+            << new QStandardItem << new QStandardItem;
+        model->appendRow(row);
+    }
+    m_model = model;
+}
+
+FileListProvider::~FileListProvider() = default;
+
+QAbstractItemModel *FileListProvider::model() const
+{
+    return m_model;
+}
+
+void FileListProvider::queryContent()
+{
+    ++queries;
+}
+
+bool FileListProvider::isLoading() const
+{
+    return false;
+}
+
+} // namespace PhotoTest

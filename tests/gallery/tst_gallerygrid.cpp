@@ -1,0 +1,183 @@
+// The photo grid on screen: thumbnails and placeholders for pictures that
+// cannot be read, picking by tap and by keys, cancelling, scrolling.
+#include "gallery/gallerygridpage.h"
+#include "gallery/gallerymodel.h"
+#include "mapplicationwindow.h"
+#include "mlabel.h"
+#include "mlocale.h"
+#include "msheet.h"
+#include "photofixture.h"
+#include "samplephotos.h"
+#include "uidriver.h"
+
+#include <QDir>
+#include <QGraphicsView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace PhotoTest;
+
+class TestGalleryGrid : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void hostileFilesShowPlaceholders();
+    void tapPicksOnce();
+    void keysPick();
+    void cancelAndBackKey_data();
+    void cancelAndBackKey();
+    void dragScrollsWithoutPicking();
+
+private:
+    void show(const QStringList &paths);
+    bool tapRow(int row);
+
+    QTemporaryDir m_dir;
+    QStringList m_photos;
+    std::unique_ptr<MApplicationWindow> m_window;
+    std::unique_ptr<UiDriver> m_ui;
+    std::unique_ptr<GalleryModel> m_model;
+    std::unique_ptr<FileListProvider> m_provider;
+    GalleryGridPage *m_page = nullptr;
+};
+
+void TestGalleryGrid::initTestCase()
+{
+    qputenv("M_NO_ANIMATIONS", "1");
+    MLocale locale(QStringLiteral("en"));
+    locale.installTrCatalog(QStringLiteral("common"));
+    MLocale::setDefault(locale);
+    QVERIFY(m_dir.isValid());
+    for (int i = 0; i < 40; ++i) {
+        const QString path = QDir(m_dir.path()).filePath(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(SamplePhotos::writeJpeg(path, SamplePhotos::landscape(i, QSize(320, 240))));
+        m_photos << path;
+    }
+}
+
+void TestGalleryGrid::init()
+{
+    m_window.reset(new MApplicationWindow);
+    m_ui.reset(new UiDriver(m_window.get()));
+    QVERIFY(m_ui->showWindow());
+}
+
+void TestGalleryGrid::cleanup()
+{
+    delete m_page;
+    m_page = nullptr;
+    m_provider.reset();
+    m_model.reset();
+    m_ui.reset();
+    m_window.reset();
+}
+
+void TestGalleryGrid::show(const QStringList &paths)
+{
+    m_model.reset(new GalleryModel);
+    m_provider.reset(new FileListProvider(paths));
+    m_model->addContentProvider(m_provider.get(), -1);
+    m_page = new GalleryGridPage(*m_model);
+    m_page->setTopBarText(QStringLiteral("Pick one"));
+    m_page->setTopBarShown(true);
+    m_page->selectItem();
+    m_page->sheet()->appear(m_window.get());
+    QVERIFY(m_ui->waitForWindow<MSheet>());
+    QVERIFY(m_ui->waitForIdle());
+}
+
+bool TestGalleryGrid::tapRow(int row)
+{
+    const QRectF r = m_page->itemRect(row);
+    if (r.isNull())
+        return false;
+    const QPoint at = m_window->mapFromScene(m_page->mapToScene(r.center()));
+    QTest::mouseClick(m_window->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
+void TestGalleryGrid::hostileFilesShowPlaceholders()
+{
+    const QString dir = m_dir.path();
+    const QStringList files{m_photos.at(0), writeTruncatedJpeg(dir, QStringLiteral("cut.jpg")),
+                            writeNotAJpeg(dir, QStringLiteral("notes.jpg")),
+                            writeHugeDeclaredJpeg(dir, QStringLiteral("huge.jpg")), m_photos.at(1)};
+    show(files);
+    QVERIFY(m_ui->find<MLabel>(QStringLiteral("Pick one")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isScreenComplete(), 10000);
+    QVERIFY(m_page->isThumbnailShown(0));
+    QVERIFY(m_page->isThumbnailShown(4));
+    QVERIFY(m_page->isPlaceholderShown(2));
+    QVERIFY(m_page->isPlaceholderShown(3));
+    // The cut-off JPEG shows what it has, or a placeholder; either way a cell.
+    QVERIFY(m_page->isThumbnailShown(1) || m_page->isPlaceholderShown(1));
+    QVERIFY(m_ui->screenshot(QDir(dir).filePath(QStringLiteral("grid.png"))));
+}
+
+void TestGalleryGrid::tapPicksOnce()
+{
+    show(m_photos);
+    QSignalSpy picked(m_page, &GalleryGridPage::itemSelected);
+    QVERIFY(tapRow(3));
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toUrl(), QUrl::fromLocalFile(m_photos.at(3)));
+    QCOMPARE(m_provider->queries, 1);
+}
+
+void TestGalleryGrid::keysPick()
+{
+    show(m_photos);
+    QSignalSpy picked(m_page, &GalleryGridPage::itemSelected);
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Right));
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Down));
+    UI_VERIFY(*m_ui, pressReturn());
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toUrl(), QUrl::fromLocalFile(m_photos.at(1 + m_page->columnCount())));
+}
+
+void TestGalleryGrid::cancelAndBackKey_data()
+{
+    QTest::addColumn<bool>("backKey");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("back key") << true;
+}
+
+void TestGalleryGrid::cancelAndBackKey()
+{
+    QFETCH(bool, backKey);
+    show(m_photos);
+    QSignalSpy cancelled(m_page, &GalleryGridPage::singleSelectionCancelled);
+    QSignalSpy picked(m_page, &GalleryGridPage::itemSelected);
+    if (backKey)
+        UI_VERIFY(*m_ui, pressKey(Qt::Key_Escape));
+    else
+        UI_VERIFY(*m_ui, click(qtTrId("qtn_comm_cancel")));
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(picked.count(), 0);
+    // Closing is the owner's business: the sheet stays until told.
+    QCOMPARE(m_page->sheet()->sceneWindowState(), MSceneWindow::Appeared);
+}
+
+void TestGalleryGrid::dragScrollsWithoutPicking()
+{
+    show(m_photos);
+    QSignalSpy picked(m_page, &GalleryGridPage::itemSelected);
+    QVERIFY(m_page->visibleRows().contains(0));
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isScreenComplete(), 10000);
+    UI_VERIFY(*m_ui, drag(m_page, QPoint(0, -300)));
+    QCOMPARE(picked.count(), 0);
+    QVERIFY(!m_page->visibleRows().contains(0));
+    QVERIFY(m_page->visibleRows().contains(39) || m_page->visibleRows().last() > 10);
+    // The rows that came into view get their pictures.
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->isScreenComplete(), 10000);
+}
+
+QTEST_MAIN(TestGalleryGrid)
+#include "tst_gallerygrid.moc"
