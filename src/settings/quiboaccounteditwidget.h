@@ -8,7 +8,9 @@ class QuiboAccountSetupContext;
 class QuiboAccountSettingsStore;
 class QuiboAccountEditWidgetModel;
 
-// The settings page content for an existing account.
+// The settings page content for an existing account. It owns the account's
+// settings store, starts it, and copies everything the store announces into
+// its model; the view shows the model and hands edits to the store.
 class QuiboAccountEditWidget : public MWidgetController
 {
     Q_OBJECT
@@ -22,6 +24,19 @@ public:
 
     QuiboAccountEditWidgetModel *model();
     const QuiboAccountEditWidgetModel *model() const;
+
+private Q_SLOTS:
+    void connectionStateChanged();
+    void initFailed();
+    void initSucceed();
+    void screenNameRetrieved();
+    void avatarRetrieved();
+    void accountBalanceRetrieved();
+    void chatAccessPolicyRetrieved();
+    void callAccessPolicyRetrieved();
+    void forwardingContactRetrieved();
+    void blockedContactsRetrieved();
+    void profileInfoRetrieved();
 
 private:
     struct Private;
