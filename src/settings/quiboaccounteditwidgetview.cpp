@@ -50,9 +50,13 @@ MButton *newSwitch()
     return button;
 }
 
+// The address is quoted: unquoted, a site's root ("https://host/") would end
+// the tag as "/>" and leave the link dead.
 QString linkText(const QString &target, const QString &text)
 {
-    return QStringLiteral("<a href=%1>%2</a>").arg(target, 0, QLatin1Char(' ')).arg(text, 0, QLatin1Char(' '));
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(target.toHtmlEscaped(), 0, QLatin1Char(' '))
+        .arg(text.toHtmlEscaped(), 0, QLatin1Char(' '));
 }
 } // namespace
 
@@ -119,7 +123,8 @@ void QuiboAccountEditWidgetView::buildLayout()
 
     // 1. Header row with the enable switch.
     auto *headerRow = new MLayout;
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    // The switch keeps off the screen's edge, as the rows below do.
+    headerRow->setContentsMargins(0, 0, 16, 0);
     auto *headerPolicy = new MLinearLayoutPolicy(headerRow, Qt::Horizontal);
     d->header = new QuiboHeaderItemWithSubtitle;
     d->header->setTitle(qtTrId("qtn_quib_quibo"));
@@ -139,7 +144,11 @@ void QuiboAccountEditWidgetView::buildLayout()
     d->screenNameLabel->setAlignment(MLocale::directionForText(qtTrId("qtn_quib_username")) == Qt::RightToLeft
                                          ? Qt::AlignRight
                                          : Qt::AlignLeft);
-    policy->addItem(d->screenNameLabel);
+    // The title style is made for rows that bring their own margins.
+    auto *labelRow = new MLayout;
+    labelRow->setContentsMargins(16, 0, 0, 0);
+    (new MLinearLayoutPolicy(labelRow, Qt::Horizontal))->addItem(d->screenNameLabel);
+    policy->addItem(labelRow);
     d->screenNameEdit = new MTextEdit(MTextEditModel::SingleLine, QString());
     d->screenNameEdit->setInputMethodPredictionEnabled(false);
     d->screenNameEdit->setInputMethodAutoCapitalizationEnabled(false);

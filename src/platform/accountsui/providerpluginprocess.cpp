@@ -4,6 +4,7 @@
 #include "accountsmanager.h"
 #include "infobanner.h"
 #include "telepathyaccountlink.h"
+#include "telepathyenabledsync.h"
 
 #include "maction.h"
 #include "mapplicationpage.h"
@@ -75,6 +76,7 @@ struct ProviderPluginProcess::Private {
     bool saving = false;
     bool linking = false;
     bool running = false;
+    TelepathyEnabledSync *enabledSync = nullptr;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -154,6 +156,10 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     d->context = accountSetupContext(account, type, this);
     if (!d->context)
         return false;
+    // Telepathy follows every account this process enables or disables.
+    if (!d->enabledSync)
+        d->enabledSync = new TelepathyEnabledSync(AccountsManager::instance(), this);
+    d->enabledSync->watch(account);
     connect(d->context, &AbstractSetupContext::validated, this, &ProviderPluginProcess::onValidated);
     connect(d->context, &AbstractSetupContext::stored, this, &ProviderPluginProcess::onStored);
     connect(d->context, &AbstractSetupContext::error, this, &ProviderPluginProcess::onError);
@@ -236,6 +242,14 @@ void ProviderPluginProcess::onSynced()
 
 void ProviderPluginProcess::finishSaved()
 {
+    // Telepathy hears of an enabled or disabled account before the process ends.
+    if (d->enabledSync && d->enabledSync->isBusy()) {
+        connect(d->enabledSync, &TelepathyEnabledSync::idle, this, &ProviderPluginProcess::finishSaved,
+                Qt::UniqueConnection);
+        return;
+    }
+    if (d->enabledSync)
+        disconnect(d->enabledSync, &TelepathyEnabledSync::idle, this, &ProviderPluginProcess::finishSaved);
     Q_EMIT accountSaved();
     setReturnToAccountsList(true);
     quit();

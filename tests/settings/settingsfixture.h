@@ -1,0 +1,77 @@
+#ifndef SETTINGSFIXTURE_H
+#define SETTINGSFIXTURE_H
+
+// The settings of an existing Quibo account as the framework shows them
+// ("quiboplugin --edit ID" without exec()), with the UI driver on its window,
+// and the demo user's account in the account database and in Mission Control.
+#include <Accounts/Account>
+#include <TelepathyQt/Account>
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QuiboAccountPlugin;
+class QuiboAccountSetupContext;
+class QuiboAccountEditWidget;
+class QuiboAccountEditWidgetView;
+class MApplicationWindow;
+class UiDriver;
+class QGraphicsItem;
+
+namespace SettingsTest {
+
+// An account of the local service's user in both databases: Mission Control
+// (asked to be online) and the account database (linked by "tmc-uid").
+struct LinkedAccount {
+    Accounts::Account *account = nullptr;
+    Tp::AccountPtr telepathy;
+    Accounts::AccountId id() const { return account ? account->id() : 0; }
+};
+LinkedAccount createLinkedAccount(const QString &name, const QString &password, bool enabled = true,
+                                  const QString &displayName = QString());
+// Removes every account from both databases.
+void removeAccounts();
+// Both databases start empty, the service from its demo data.
+bool resetAll();
+
+// The account's "enabled" for the IM service as another reader of the
+// database sees it (ag-tool).
+QString agToolValue(Accounts::AccountId id, const QString &key, const QString &service = QString());
+// The Telepathy accounts that are enabled and online, by mc-tool.
+QStringList onlineAccountsByMcTool();
+
+class SettingsRun : public QObject
+{
+    Q_OBJECT
+public:
+    SettingsRun(int &argc, char **argv);
+    ~SettingsRun() override;
+
+    // Opens the account's settings, shows the window and waits for them.
+    bool open(Accounts::Account *account);
+    // Waits until the settings show the connection as usable (or not).
+    bool waitUntilOnline(int timeoutMs = 20000);
+    bool waitUntilOffline(int timeoutMs = 20000);
+    // Pans the settings until the item is in view.
+    bool reveal(QGraphicsItem *item);
+    // Presses the tool bar's Done.
+    bool done();
+    QStringList bannerTexts() const;
+
+    std::unique_ptr<QuiboAccountPlugin> plugin;
+    QuiboAccountSetupContext *context = nullptr;
+    QuiboAccountEditWidget *widget = nullptr;
+    QuiboAccountEditWidgetView *view = nullptr;
+    MApplicationWindow *window = nullptr;
+    std::unique_ptr<UiDriver> ui;
+    QStringList events;
+};
+
+// Prepares the process: private account database, Telepathy types, English.
+bool setUpProcess();
+
+} // namespace SettingsTest
+
+#endif
