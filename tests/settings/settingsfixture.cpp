@@ -78,19 +78,35 @@ bool resetAll()
     return ZephraTest::resetService();
 }
 
-QString agToolValue(Accounts::AccountId id, const QString &key, const QString &service)
+namespace {
+QString agTool(const QStringList &args)
 {
     QProcess tool;
-    QStringList args{QStringLiteral("get-")};
-    args = service.isEmpty() ? QStringList{QStringLiteral("get-account"), QString::number(id), key}
-                             : QStringList{QStringLiteral("get-service"), QString::number(id), service, key};
     tool.start(QStringLiteral("ag-tool"), args);
     if (!tool.waitForFinished(10000))
         return QStringLiteral("<ag-tool did not answer>");
-    const QString out = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    // "settings of key: value" -> value
-    const int colon = out.indexOf(QLatin1String(" = "));
-    return colon < 0 ? out : out.mid(colon + 3);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+QString agToolValue(Accounts::AccountId id, const QString &typedKey, const QString &service)
+{
+    const QString out = service.isEmpty()
+        ? agTool({QStringLiteral("get-account"), QString::number(id), typedKey})
+        : agTool({QStringLiteral("get-service"), QString::number(id), service, typedKey});
+    // "...key = value"
+    const int equals = out.indexOf(QLatin1String(" = "));
+    return equals < 0 ? out : out.mid(equals + 3).trimmed();
+}
+
+bool agToolEnabled(Accounts::AccountId id)
+{
+    const QStringList lines = agTool({QStringLiteral("list-enabled")}).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.section(QRegExp(QStringLiteral("\\s+")), 0, 0, QString::SectionSkipEmpty) == QString::number(id))
+            return true;
+    }
+    return false;
 }
 
 QStringList onlineAccountsByMcTool()

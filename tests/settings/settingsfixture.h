@@ -36,9 +36,11 @@ void removeAccounts();
 // Both databases start empty, the service from its demo data.
 bool resetAll();
 
-// The account's "enabled" for the IM service as another reader of the
-// database sees it (ag-tool).
-QString agToolValue(Accounts::AccountId id, const QString &key, const QString &service = QString());
+// A value of the account ("string:username") or of one of its services, as
+// another reader of the database sees it (ag-tool).
+QString agToolValue(Accounts::AccountId id, const QString &typedKey, const QString &service = QString());
+// The account is among ag-tool's enabled accounts.
+bool agToolEnabled(Accounts::AccountId id);
 // The Telepathy accounts that are enabled and online, by mc-tool.
 QStringList onlineAccountsByMcTool();
 
