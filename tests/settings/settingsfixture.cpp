@@ -19,6 +19,7 @@
 
 #include "mapplicationwindow.h"
 #include "mbutton.h"
+#include "mcombobox.h"
 
 #include <Accounts/Manager>
 #include <Accounts/Service>
@@ -125,7 +126,7 @@ QStringList onlineAccountsByMcTool()
             continue;
         const QString out = QString::fromUtf8(show.readAllStandardOutput());
         if (out.contains(QRegExp(QStringLiteral("Enabled:\\s*enabled"))) &&
-            out.contains(QRegExp(QStringLiteral("Current:\\s*\\(\\d+\\)\\s*available"))))
+            out.contains(QRegExp(QStringLiteral("Current:\\s*available"))))
             online << name.trimmed();
     }
     return online;
@@ -195,6 +196,20 @@ bool SettingsRun::done()
 {
     MButton *doneButton = ui->find<MButton>(qtTrId("qtn_comm_command_done"));
     return doneButton && ui->click(doneButton);
+}
+
+bool SettingsRun::choose(MComboBox *choice, int index)
+{
+    if (!reveal(choice) || !ui->click(choice) || !QTest::qWaitFor([choice] { return choice->isPopupVisible(); }, 5000))
+        return false;
+    MComboBoxPopup *popup = choice->popup();
+    popup->scrollToEntry(index);
+    const QRectF entry = popup->entrySceneRect(index);
+    if (entry.isEmpty())
+        return false;
+    QTest::mouseClick(ui->view()->viewport(), Qt::LeftButton, {}, ui->view()->mapFromScene(entry.center()));
+    return QTest::qWaitFor([choice, index] { return !choice->isPopupVisible() && choice->currentIndex() == index; },
+                           5000);
 }
 
 QStringList SettingsRun::bannerTexts() const

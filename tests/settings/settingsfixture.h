@@ -18,6 +18,7 @@ class QuiboAccountEditWidget;
 class QuiboAccountEditWidgetView;
 class MApplicationWindow;
 class UiDriver;
+class MComboBox;
 class QGraphicsItem;
 
 namespace SettingsTest {
@@ -60,6 +61,8 @@ public:
     bool reveal(QGraphicsItem *item);
     // Presses the tool bar's Done.
     bool done();
+    // Opens the choice and taps its entry.
+    bool choose(MComboBox *choice, int index);
     QStringList bannerTexts() const;
 
     std::unique_ptr<QuiboAccountPlugin> plugin;
