@@ -116,6 +116,9 @@ void QuiboAccountEditWidgetView::buildLayout()
     QuiboAccountSetupContext *context = controller->setupContext();
     const QuiboAccountEditWidgetModel *m = controller->model();
 
+    // As the sign-in page: the catalogue's direction is the page's.
+    const Qt::LayoutDirection direction = MLocale::directionForText(qtTrId("qtn_quib_username"));
+    controller->setLayoutDirection(direction);
     auto *layout = new MLayout(controller);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
@@ -141,9 +144,7 @@ void QuiboAccountEditWidgetView::buildLayout()
 
     // 3, 4. Screen name.
     d->screenNameLabel = PageParts::label(qtTrId("qtn_quib_screenname"), QStringLiteral("CommonSingleTitleInverted"));
-    d->screenNameLabel->setAlignment(MLocale::directionForText(qtTrId("qtn_quib_username")) == Qt::RightToLeft
-                                         ? Qt::AlignRight
-                                         : Qt::AlignLeft);
+    d->screenNameLabel->setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     // The title style is made for rows that bring their own margins.
     auto *labelRow = new MLayout;
     labelRow->setContentsMargins(16, 0, 0, 0);

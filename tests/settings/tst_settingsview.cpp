@@ -134,6 +134,11 @@ void TestSettingsView::rowsFromService()
     QCOMPARE(qAlpha(avatar.pixel(0, 63)), 0);
     QCOMPARE(qAlpha(avatar.pixel(32, 32)), 255);
 
+    // A pan that starts on a row leaves the row released.
+    QVERIFY(m_run->reveal(view->blockingListItem()));
+    UI_VERIFY(*m_run->ui, drag(view->blockingListItem(), QPoint(0, 150)));
+    QVERIFY(!view->blockingListItem()->isDown());
+
     // The blocked contact, on its page.
     QVERIFY(m_run->reveal(view->blockingListItem()));
     UI_VERIFY(*m_run->ui, click(view->blockingListItem()));
@@ -190,6 +195,9 @@ void TestSettingsView::offlineAndBack()
     // The header's switch stays usable.
     QVERIFY(view->enableSwitch()->isEnabled());
     QVERIFY(!ui.click(view->forwardingItem()));
+    // The page still pans under a finger on the disabled rows.
+    QVERIFY(m_run->reveal(view->blockingListItem()));
+    QVERIFY(m_run->reveal(view->screenNameEdit()));
 
     // Online again: Mission Control brings the account back.
     if (m_demo.telepathy->connectionStatus() != Tp::ConnectionStatusConnected)

@@ -66,6 +66,12 @@ void MListItem::click()
         Q_EMIT clicked();
 }
 
+void MListItem::ungrabMouseEvent(QEvent *event)
+{
+    setDown(false);
+    MWidgetController::ungrabMouseEvent(event);
+}
+
 void MListItem::longPress()
 {
     if (isEnabled())

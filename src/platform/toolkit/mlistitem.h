@@ -32,6 +32,8 @@ Q_SIGNALS:
 
 protected:
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF &constraint = QSizeF()) const override;
+    // A pan that takes the pointer over releases the row.
+    void ungrabMouseEvent(QEvent *event) override;
 
 private:
     friend class MListItemView;
