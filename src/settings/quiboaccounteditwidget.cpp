@@ -85,14 +85,23 @@ const QuiboAccountEditWidgetModel *QuiboAccountEditWidget::model() const
     return static_cast<const QuiboAccountEditWidgetModel *>(MWidgetController::model());
 }
 
+bool QuiboAccountEditWidget::connectionUsable() const
+{
+    // An answer that was on its way when the connection went is not shown:
+    // the not-available values stay until the store reads again.
+    return d->store->connectionStatus() == online;
+}
+
 void QuiboAccountEditWidget::connectionStateChanged()
 {
     const QString status = d->store->connectionStatus();
     if (status != online) {
         const QString notAvailable = qtTrId("qtn_quib_not_available");
         model()->setCurrencyValue(notAvailable);
-        model()->setForwardingContact(notAvailable);
+        // Handle first: the view turns the forwarding switch by the handle
+        // when the contact changes, and it must go off here.
         model()->setForwardingHandle(0);
+        model()->setForwardingContact(notAvailable);
         model()->setChatAccessPolicy(QuiboAccountSettingsStore::PolicyNotAvailable);
         model()->setCallAccessPolicy(QuiboAccountSettingsStore::PolicyNotAvailable);
     }
@@ -129,21 +138,29 @@ void QuiboAccountEditWidget::avatarRetrieved()
 
 void QuiboAccountEditWidget::accountBalanceRetrieved()
 {
+    if (!connectionUsable())
+        return;
     model()->setCurrencyValue(d->store->accountBalance());
 }
 
 void QuiboAccountEditWidget::chatAccessPolicyRetrieved()
 {
+    if (!connectionUsable())
+        return;
     model()->setChatAccessPolicy(d->store->chatAccessPolicy());
 }
 
 void QuiboAccountEditWidget::callAccessPolicyRetrieved()
 {
+    if (!connectionUsable())
+        return;
     model()->setCallAccessPolicy(d->store->callAccessPolicy());
 }
 
 void QuiboAccountEditWidget::forwardingContactRetrieved()
 {
+    if (!connectionUsable())
+        return;
     // Contact first: the view reads the handle when the contact changes.
     model()->setForwardingContact(d->store->forwardingContact());
     model()->setForwardingHandle(d->store->forwardingHandleValue());

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void profileInfoRetrieved();
 
 private:
+    bool connectionUsable() const;
     struct Private;
     Private *const d;
 };

@@ -97,7 +97,8 @@ std::unique_ptr<SettingsRun> openDemo(bool portrait = false, bool online = true)
                   [&] {
                       return !run->widget->model()->blockedContacts().isEmpty()
                           && !run->widget->model()->avatarData().isEmpty()
-                          && run->view->callPrivacyChoice()->count() == 2
+                          && run->view->callPrivacyChoice()->currentIndex() == 1
+                          && run->widget->model()->forwardingContact() == QLatin1String("anna.berg")
                           && run->view->screenNameEdit()->text() == QLatin1String("Demo User");
                   },
                   20000),

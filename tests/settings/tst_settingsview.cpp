@@ -68,6 +68,7 @@ private Q_SLOTS:
 
     void rowsFromService();
     void offlineAndBack();
+    void lateAnswerWhileOffline();
     void oneActiveAccount_data();
     void oneActiveAccount();
     void forwardingSheet();
@@ -152,11 +153,14 @@ void TestSettingsView::rowsFromService()
 // open and an edit staged; then online again.
 void TestSettingsView::offlineAndBack()
 {
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetForwarding"), {QLatin1String(ZephraTest::DemoName),
+                                                                    QStringLiteral("anna.berg")}));
     QVERIFY(openDemo());
     QuiboAccountEditWidgetView *view = m_run->view;
     UiDriver &ui = *m_run->ui;
     QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
     QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    QTRY_VERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
 
     // A staged change: the edit loses the focus through the keyboard's action key.
     QVERIFY(m_run->reveal(view->screenNameEdit()));
@@ -181,6 +185,7 @@ void TestSettingsView::offlineAndBack()
     const QString notAvailable = qtTrId("qtn_quib_not_available");
     QCOMPARE(entries(view->callPrivacyChoice()), QStringList{notAvailable});
     QCOMPARE(entries(view->imPrivacyChoice()), QStringList{notAvailable});
+    QCOMPARE(view->callPrivacyChoice()->currentText(), notAvailable);
     QCOMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(notAvailable));
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
     QCOMPARE(view->forwardingItem()->subtitle(), qtTrId("qtn_quib_call_disabled"));
@@ -208,6 +213,8 @@ void TestSettingsView::offlineAndBack()
     QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     const QString balance = MLocale().formatCurrency(12.5, QStringLiteral("EUR"));
     QTRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
+    QTRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
+    QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(view->screenNameEdit()->isEnabled());
     QCOMPARE(view->screenNameEdit()->opacity(), 1.0);
     QCOMPARE(view->avatarItem()->drillDownImage()->opacity(), 1.0);
@@ -218,6 +225,27 @@ void TestSettingsView::offlineAndBack()
         QSKIP("this settings store lets a re-read replace what is staged");
     QTRY_COMPARE(store->screenName(), QStringLiteral("Demo User Away"));
     QTRY_COMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Away"));
+}
+
+// The connection goes while the call policy is on its way: the answer that
+// arrives afterwards is not shown as if the settings were usable.
+void TestSettingsView::lateAnswerWhileOffline()
+{
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"), {QStringLiteral("Get.CallAccessPolicy"), QString(),
+                                                               QString(), 1500u, 1}));
+    m_run.reset(new SettingsRun(m_argc, m_argv));
+    QVERIFY(m_run->open(m_demo.account));
+    QVERIFY(m_run->waitUntilOnline());
+    QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
+    QSignalSpy late(store, qOverload<>(&QuiboAccountSettingsStore::callAccessPolicyRetrieved));
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                                  {QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"), 2u}));
+    QVERIFY(m_run->waitUntilOffline());
+    QVERIFY(late.wait(5000));
+    if (store->connectionStatus() == QLatin1String("Online"))
+        QSKIP("the account came back before the late answer");
+    QCOMPARE(m_run->widget->model()->callAccessPolicy(), QuiboAccountSettingsStore::PolicyNotAvailable);
+    QCOMPARE(entries(m_run->view->callPrivacyChoice()), QStringList{qtTrId("qtn_quib_not_available")});
 }
 
 void TestSettingsView::oneActiveAccount_data()
