@@ -42,10 +42,30 @@ QGraphicsLayout *DrillDownItem::createLayout()
     if (!d->arrow) {
         d->arrow = new MImageWidget(QStringLiteral("icon-m-common-drilldown-arrow-inverse"), this);
         d->arrow->setStyleName(QStringLiteral("CommonDrillDownIcon"));
+        connect(d->arrow, &QGraphicsWidget::geometryChanged, this, &DrillDownItem::mirrorArrow);
     }
     policy->addItem(d->arrow, Qt::AlignVCenter);
+    mirrorArrow();
     applyOpacity(isEnabled());
     return layout;
+}
+
+void DrillDownItem::mirrorArrow()
+{
+    // The arrow points the way the page leads: to the left in right-to-left.
+    if (!d->arrow)
+        return;
+    const QSizeF size = d->arrow->size();
+    d->arrow->setTransform(layoutDirection() == Qt::RightToLeft
+                               ? QTransform::fromTranslate(size.width(), 0).scale(-1, 1)
+                               : QTransform());
+}
+
+bool DrillDownItem::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        mirrorArrow();
+    return MBasicListItem::event(event);
 }
 
 QVariant DrillDownItem::itemChange(GraphicsItemChange change, const QVariant &value)

@@ -19,9 +19,12 @@ public:
 protected:
     QGraphicsLayout *createLayout() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    bool event(QEvent *event) override;
 
 private:
     void applyOpacity(bool enabled);
+    void mirrorArrow();
+
     struct Private;
     Private *const d;
 };

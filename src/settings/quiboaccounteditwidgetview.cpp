@@ -247,6 +247,14 @@ void QuiboAccountEditWidgetView::buildLayout()
     d->helpPanel = linkPanel(qtTrId("qtn_quib_faq_title"), supportSite, firstLengthVariant(qtTrId("qtn_quib_faq")),
                              nullptr);
     policy->addItem(d->helpPanel);
+
+    // Rows made before they were placed keep the direction they were made
+    // with; they follow the page's. The header item stays left to right.
+    const QList<QGraphicsWidget *> rows = {d->enableSwitch, d->screenNameLabel, d->screenNameEdit, d->avatarItem,
+                                           d->editProfileItem, d->callPanel, d->creditPanel, d->callPrivacy,
+                                           d->imPrivacy, d->forwardingItem, d->blockingListItem, d->helpPanel};
+    for (QGraphicsWidget *row : rows)
+        row->setLayoutDirection(direction);
 }
 
 void QuiboAccountEditWidgetView::connectInputs()

@@ -3,6 +3,7 @@
 // the connection lost and back, the one-active-account box, call forwarding
 // and the blocked contacts, driven by real input events.
 #include "settingsfixture.h"
+#include "signinfixture.h"
 #include "storefixture.h"
 #include "uidriver.h"
 #include "zephraclient.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void forwardingSheet();
     void forwardingSwitchWithoutTarget();
     void unblockContact();
+    void rightToLeft();
 
 private:
     bool openDemo();
@@ -139,6 +141,10 @@ void TestSettingsView::rowsFromService()
     QVERIFY(m_run->reveal(view->blockingListItem()));
     UI_VERIFY(*m_run->ui, drag(view->blockingListItem(), QPoint(0, 150)));
     QVERIFY(!view->blockingListItem()->isDown());
+    QVERIFY(m_run->reveal(view->imPrivacyChoice()));
+    UI_VERIFY(*m_run->ui, drag(view->imPrivacyChoice(), QPoint(0, -150)));
+    QVERIFY(!view->imPrivacyChoice()->model()->down());
+    QVERIFY(!view->imPrivacyChoice()->isPopupVisible());
 
     // The blocked contact, on its page.
     QVERIFY(m_run->reveal(view->blockingListItem()));
@@ -423,6 +429,26 @@ void TestSettingsView::unblockContact()
     // Nothing reaches the service before Done.
     QVERIFY(StoreTest::userState(QLatin1String(ZephraTest::DemoName)).value(QStringLiteral("roster")).toArray().at(3)
                 .toObject().value(QStringLiteral("blocked")).toBool());
+}
+
+// A right-to-left catalogue turns the rows around; the arrows point left.
+void TestSettingsView::rightToLeft()
+{
+    const QString hebrewName = QString::fromUtf8("\xd7\xa9\xd7\x9d \xd7\xa7\xd7\x95\xd7\x95\xd7\x99\xd7\x91\xd7\x95");
+    TestCatalogue catalogue({{QStringLiteral("qtn_quib_username"), hebrewName}});
+    QVERIFY(openDemo());
+    QuiboAccountEditWidgetView *view = m_run->view;
+    QVERIFY(m_run->ui->waitForIdle());
+    QCOMPARE(m_run->widget->layoutDirection(), Qt::RightToLeft);
+    DrillDownItem *avatar = view->avatarItem();
+    QCOMPARE(avatar->layoutDirection(), Qt::RightToLeft);
+    const QRectF arrow = avatar->drillDownImage()->sceneBoundingRect();
+    const QRectF image = avatar->imageWidget()->sceneBoundingRect();
+    QVERIFY(arrow.right() <= avatar->titleLabelWidget()->sceneBoundingRect().left() + 1);
+    QVERIFY(avatar->titleLabelWidget()->sceneBoundingRect().right() <= image.left() + 1);
+    QVERIFY(arrow.center().x() < image.center().x());
+    QVERIFY(arrow.left() >= avatar->sceneBoundingRect().left());
+    QVERIFY(view->enableSwitch()->sceneBoundingRect().center().x() < m_run->widget->sceneBoundingRect().center().x());
 }
 
 QTEST_MAIN(TestSettingsView)
