@@ -3,7 +3,10 @@
 # service in a private session. With a display it opens a window; without one it
 # runs under a virtual display, saves a screenshot and prints where.
 #
-#   scripts/run.sh [program options...]     e.g. --edit 1, --portrait
+#   scripts/run.sh [program options...]     e.g. --edit 1, --edit demo, --portrait
+#
+# --edit demo opens the settings of the demo user's account, signing the demo
+# user in first (headless) when the kept demo session has no such account yet.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
@@ -21,6 +24,20 @@ if [ -z "$(ls -A "$pictures" 2>/dev/null)" ]; then
   cp "$build"/share/quiboplugin/sample-photos/*.jpg "$pictures"/
 fi
 session=("$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 0 --)
+
+args=("$@")
+for i in "${!args[@]}"; do
+  if [ "${args[$i]}" = "--edit" ] && [ "${args[$((i + 1))]:-}" = "demo" ]; then
+    id=$(QT_QPA_PLATFORM=offscreen QUIBO_DATA_DIR="$build/share/quiboplugin" \
+         "$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 120 -- \
+         "$build/tests/bin/quibo-demo-account" | tail -n 1)
+    case "$id" in
+      ''|*[!0-9]*) echo "run.sh: the demo account could not be made" >&2; exit 1 ;;
+    esac
+    args[$((i + 1))]=$id
+  fi
+done
+set -- "${args[@]}"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "${session[@]}" "$build/bin/quiboplugin" "$@"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and saves a picture of every sign-in and registration page
-# and state, driven headless against the local service, and of picking an
-# avatar from the session's sample photos (grid, cropper), into a folder:
+# Builds the program and saves a picture of every sign-in, registration and
+# settings page and state, driven headless against the local service, and of
+# picking an avatar from the session's sample photos (grid, cropper), into a
+# folder:
 #
 #   scripts/walkthrough.sh [DIRECTORY]     (default: screenshots/walkthrough)
 set -euo pipefail
@@ -14,9 +15,10 @@ if [ -z "${QUIBO_SKIP_BUILD:-}" ]; then
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-QT_QPA_PLATFORM=offscreen QUIBO_SERVICE_CONTROL=1 QUIBO_DATA_DIR="$build/share/quiboplugin" \
-  "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
-  "$build/tests/bin/quibo-walkthrough" "$out"
-QT_QPA_PLATFORM=offscreen QUIBO_DATA_DIR="$build/share/quiboplugin" \
-  "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
-  "$build/tests/bin/quibo-gallery-walkthrough" "$out"
+status=0
+for walk in quibo-walkthrough quibo-settings-walkthrough quibo-gallery-walkthrough; do
+  QT_QPA_PLATFORM=offscreen QUIBO_SERVICE_CONTROL=1 QUIBO_DATA_DIR="$build/share/quiboplugin" \
+    "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
+    "$build/tests/bin/$walk" "$out" || status=1
+done
+exit $status

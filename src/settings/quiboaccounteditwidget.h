@@ -8,7 +8,9 @@ class AbstractQuiboSetupContext;
 class QuiboAccountSettingsStore;
 class QuiboAccountEditWidgetModel;
 
-// The settings page content for an existing account.
+// The settings page content for an existing account. It owns the account's
+// settings store, starts it, and copies everything the store announces into
+// its model; the view shows the model and hands edits to the store.
 class QuiboAccountEditWidget : public MWidgetController
 {
     Q_OBJECT
@@ -23,7 +25,21 @@ public:
     QuiboAccountEditWidgetModel *model();
     const QuiboAccountEditWidgetModel *model() const;
 
+private Q_SLOTS:
+    void connectionStateChanged();
+    void initFailed();
+    void initSucceed();
+    void screenNameRetrieved();
+    void avatarRetrieved();
+    void accountBalanceRetrieved();
+    void chatAccessPolicyRetrieved();
+    void callAccessPolicyRetrieved();
+    void forwardingContactRetrieved();
+    void blockedContactsRetrieved();
+    void profileInfoRetrieved();
+
 private:
+    bool connectionUsable() const;
     struct Private;
     Private *const d;
 };

@@ -113,7 +113,8 @@ QGraphicsWidget *QuiboAccountSetupContext::widget(QGraphicsItem *parent)
         Accounts::Account *acc = account();
         acc->selectService(Accounts::Service());
         d->username = acc->valueAsString(QStringLiteral("username"), QString());
-        d->enabled = acc->valueAsBool(QStringLiteral("enabled"), false);
+        // The database keeps the account's "enabled" beside its settings, not among them.
+        d->enabled = acc->enabled();
         d->accountId = acc->id();
         const Accounts::ServiceList services = acc->services(QString());
         if (!services.isEmpty()) {

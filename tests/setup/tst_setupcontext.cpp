@@ -98,6 +98,7 @@ private Q_SLOTS:
     void cleanup();
 
     void widgetPerSetupType();
+    void existingAccountValues_data();
     void existingAccountValues();
 
     void existsCheck_data();
@@ -194,9 +195,17 @@ void TestSetupContext::widgetPerSetupType()
     QCOMPARE(other.widget(nullptr), static_cast<QGraphicsWidget *>(nullptr));
 }
 
+void TestSetupContext::existingAccountValues_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("disabled") << false;
+    QTest::newRow("enabled") << true;
+}
+
 void TestSetupContext::existingAccountValues()
 {
-    Accounts::Account *account = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("bob"), false);
+    QFETCH(bool, enabled);
+    Accounts::Account *account = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("bob"), enabled);
     QVERIFY(account);
     const Accounts::ServiceList services = account->services();
     QVERIFY(!services.isEmpty());
@@ -210,14 +219,14 @@ void TestSetupContext::existingAccountValues()
     QuiboAccountSetupContext edit(account, AccountsUI::EditExisting, nullptr);
     std::unique_ptr<QGraphicsWidget> settings(edit.widget(nullptr));
     QCOMPARE(edit.username(), QStringLiteral("bob"));
-    QCOMPARE(edit.accountEnabled(), false);
+    QCOMPARE(edit.accountEnabled(), enabled);
     QCOMPARE(edit.accountId(), account->id());
     QCOMPARE(edit.tmcUid(), QStringLiteral("zephra/quibo/bob0"));
     QCOMPARE(edit.nickname(), QStringLiteral("Bobby"));
     QCOMPARE(edit.credentialsId(), 42);
     auto *widget = qobject_cast<QuiboAccountEditWidget *>(settings.get());
     QCOMPARE(widget->model()->screenName(), QStringLiteral("Bobby"));
-    QCOMPARE(widget->model()->isAccountEnabled(), false);
+    QCOMPARE(widget->model()->isAccountEnabled(), enabled);
 }
 
 void TestSetupContext::otherEnabledAccount_data()

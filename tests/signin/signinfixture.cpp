@@ -110,10 +110,15 @@ bool SignInRun::erase(MTextEdit *edit)
 
 bool SignInRun::reveal(QGraphicsItem *item)
 {
+    return revealOnPage(*ui, item);
+}
+
+bool revealOnPage(UiDriver &ui, QGraphicsItem *item)
+{
     if (!item)
         return false;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const QRectF area = ui->sceneManager()->pageArea();
+        const QRectF area = ui.sceneManager()->pageArea();
         const QRectF rect = item->sceneBoundingRect();
         qreal dy = 0;
         if (rect.bottom() > area.bottom())
@@ -123,7 +128,7 @@ bool SignInRun::reveal(QGraphicsItem *item)
         if (dy == 0)
             return true;
         // A finger on the page, dragged the way the page should move.
-        if (!ui->drag(ui->currentPage(), QPoint(0, int(dy))))
+        if (!ui.drag(ui.currentPage(), QPoint(0, int(dy))))
             return false;
     }
     return false;

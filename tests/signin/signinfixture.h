@@ -119,6 +119,9 @@ QList<T *> itemsBelow(const QGraphicsItem *root)
     return found;
 }
 
+// Pans the current page until all of `item` is in the page area.
+bool revealOnPage(UiDriver &ui, QGraphicsItem *item);
+
 // Installs the English catalogues as the program does.
 void installEnglish();
 

@@ -498,8 +498,12 @@ void TestStoring::existingAccountStore()
     QuiboAccountSetupContext context(account, AccountsUI::EditExisting, nullptr);
     std::unique_ptr<QuiboAccountEditWidget> widget(qobject_cast<QuiboAccountEditWidget *>(context.widget(nullptr)));
     QVERIFY(widget);
-    // The settings controller reads the telephone choice when it loads.
-    QCOMPARE(context.readTelephoneSetting(), schemes == QLatin1String("tel;"));
+    // The settings controller starts the store and, once it is ready, reads
+    // the telephone choice into its model.
+    QuiboAccountSettingsStore *store = widget->settingsStore();
+    QSignalSpy ready(store, &QuiboAccountSettingsStore::initComplete);
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(widget->model()->telephoneValue(), schemes == QLatin1String("tel;"));
     widget->model()->setIsAccountEnabled(modelEnabled);
     widget->model()->setTelephoneValue(modelTelephone);
     // Changed behind the context's back: a write by store() shows.
@@ -507,10 +511,6 @@ void TestStoring::existingAccountStore()
     account->setValue(UriSchemes, Untouched);
 
     // A change staged in the live settings store shows when it is sent.
-    QuiboAccountSettingsStore *store = widget->settingsStore();
-    QSignalSpy ready(store, &QuiboAccountSettingsStore::initComplete);
-    store->start();
-    QVERIFY(ready.wait(20000));
     const QString screenName = QStringLiteral("Name of %1").arg(QString::fromLatin1(QTest::currentDataTag()));
     store->setScreenName(screenName);
     QSignalSpy nickname(telepathy.data(), &Tp::Account::nicknameChanged);

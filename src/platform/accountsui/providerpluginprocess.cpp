@@ -4,6 +4,7 @@
 #include "accountsmanager.h"
 #include "infobanner.h"
 #include "telepathyaccountlink.h"
+#include "telepathyenabledsync.h"
 
 #include "maction.h"
 #include "mapplicationpage.h"
@@ -79,6 +80,7 @@ struct ProviderPluginProcess::Private {
     // A locked account database makes libaccounts wait for as long as the
     // lock is held; QUIBO_SAVE_TIMEOUT_MS overrides the limit.
     QTimer saveLimit;
+    TelepathyEnabledSync *enabledSync = nullptr;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -173,6 +175,10 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     d->context = accountSetupContext(account, type, this);
     if (!d->context)
         return false;
+    // Telepathy follows every account this process enables or disables.
+    if (!d->enabledSync)
+        d->enabledSync = new TelepathyEnabledSync(AccountsManager::instance(), this);
+    d->enabledSync->watch(account);
     connect(d->context, &AbstractSetupContext::validated, this, &ProviderPluginProcess::onValidated);
     connect(d->context, &AbstractSetupContext::stored, this, &ProviderPluginProcess::onStored);
     connect(d->context, &AbstractSetupContext::error, this, &ProviderPluginProcess::onError);
@@ -311,6 +317,14 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
 
 void ProviderPluginProcess::finishSaved()
 {
+    // Telepathy hears of an enabled or disabled account before the process ends.
+    if (d->enabledSync && d->enabledSync->isBusy()) {
+        connect(d->enabledSync, &TelepathyEnabledSync::idle, this, &ProviderPluginProcess::finishSaved,
+                Qt::UniqueConnection);
+        return;
+    }
+    if (d->enabledSync)
+        disconnect(d->enabledSync, &TelepathyEnabledSync::idle, this, &ProviderPluginProcess::finishSaved);
     Q_EMIT accountSaved();
     setReturnToAccountsList(true);
     quit();

@@ -149,6 +149,12 @@ void MComboBox::updateData(const QList<const char *> &modifications)
         d->popup->update();
 }
 
+void MComboBox::ungrabMouseEvent(QEvent *event)
+{
+    model()->setDown(false);
+    MWidgetController::ungrabMouseEvent(event);
+}
+
 bool MComboBox::isPopupVisible() const { return d->popup; }
 MComboBoxPopup *MComboBox::popup() const { return d->popup; }
 

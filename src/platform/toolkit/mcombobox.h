@@ -75,6 +75,8 @@ Q_SIGNALS:
 
 protected:
     void updateData(const QList<const char *> &modifications) override;
+    // A pan that takes the pointer over releases the choice.
+    void ungrabMouseEvent(QEvent *event) override;
 
 private:
     struct Private;

@@ -72,6 +72,7 @@ void MListItem::click()
         Q_EMIT clicked();
 }
 
+
 void MListItem::longPress()
 {
     if (isEnabled())

@@ -286,6 +286,17 @@ bool MPannableViewport::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
         d->panning = false;
         d->pressY = e->scenePos().y();
         d->pressPosition = d->position;
+        // The scene drops a press on a disabled item and sends its moves
+        // nowhere; the page must still pan under a finger on such a row.
+        if (!watched->isEnabled()) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (d->pressed && scene() && !scene()->mouseGrabberItem())
+                        grabMouse();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
     case QEvent::GraphicsSceneMouseMove: {

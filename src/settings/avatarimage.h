@@ -1,0 +1,32 @@
+#ifndef AVATARIMAGE_H
+#define AVATARIMAGE_H
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// How an avatar is read, shrunk and dressed for the settings row, and how a
+// chosen picture is prepared for the service. Pure functions.
+namespace AvatarImage {
+
+// Side of the picture in the settings row.
+constexpr int shownSize = 64;
+// Largest side of a picture sent to the service.
+constexpr int storedSize = 128;
+
+// JPEG when the type names jpeg or jpg in any letter case, else by content.
+QImage decode(const QByteArray &data, const QString &mimeType);
+// Fits within size x size, aspect ratio kept; smaller pictures are scaled up.
+QImage fitted(const QImage &image, int size);
+// Pictures larger than storedSize either way are fitted to it; others kept.
+QImage forStoring(const QImage &image);
+// Empty when encoding fails.
+QByteArray encodeJpeg(const QImage &image);
+// The picture centred on a shownSize canvas, cut by the mask (its opaque
+// parts are removed) and covered by the frame. Null mask or frame: the
+// picture as it is.
+QImage compose(const QImage &picture, const QImage &mask, const QImage &frame);
+
+} // namespace AvatarImage
+
+#endif

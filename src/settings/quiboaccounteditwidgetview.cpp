@@ -1,0 +1,673 @@
+#include "quiboaccounteditwidgetview.h"
+
+#include "avatarimage.h"
+#include "blockedcontactspage.h"
+#include "callforwardingitem.h"
+#include "drilldownitem.h"
+#include "lengthvariant.h"
+#include "pageparts.h"
+#include "quiboaccountsettingsstore.h"
+#include "abstractquibosetupcontext.h"
+#include "quibocallforwardingsheet.h"
+#include "quiboheaderitem.h"
+#include "quibowebaddresses.h"
+
+#include "credentialdialog.h"
+#include "infobanner.h"
+
+#include "mbutton.h"
+#include "mclassregistry.h"
+#include "mcombobox.h"
+#include "mimagewidget.h"
+#include "minputmethodstate.h"
+#include "mlabel.h"
+#include "mlayout.h"
+#include "mlocale.h"
+#include "mmessagebox.h"
+#include "mseparator.h"
+#include "mstylablewidget.h"
+#include "mtextedit.h"
+#include "mtheme.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QGraphicsScene>
+#include <QPointer>
+#include <QUrl>
+#include <QVector>
+
+namespace {
+const QString online = QStringLiteral("Online");
+const QString panelStyle = QStringLiteral("CommonPanelInverted");
+const QString switchStyle = QStringLiteral("CommonRightSwitchInverted");
+
+MButton *newSwitch()
+{
+    auto *button = new MButton;
+    button->setCheckable(true);
+    button->setViewType(MButton::switchType);
+    button->setStyleName(switchStyle);
+    return button;
+}
+
+// The address is quoted: unquoted, a site's root ("https://host/") would end
+// the tag as "/>" and leave the link dead.
+QString linkText(const QString &target, const QString &text)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(target.toHtmlEscaped(), 0, QLatin1Char(' '))
+        .arg(text.toHtmlEscaped(), 0, QLatin1Char(' '));
+}
+} // namespace
+
+struct QuiboAccountEditWidgetView::Private {
+    QuiboAccountEditWidget *controller = nullptr;
+
+    QuiboHeaderItemWithSubtitle *header = nullptr;
+    MButton *enableSwitch = nullptr;
+    MLabel *screenNameLabel = nullptr;
+    MTextEdit *screenNameEdit = nullptr;
+    DrillDownItem *avatarItem = nullptr;
+    DrillDownItem *editProfileItem = nullptr;
+    MStylableWidget *callPanel = nullptr;
+    MLabel *callSubtitle = nullptr;
+    MButton *callSwitch = nullptr;
+    MStylableWidget *creditPanel = nullptr;
+    MLabel *creditTitle = nullptr;
+    MComboBox *callPrivacy = nullptr;
+    MComboBox *imPrivacy = nullptr;
+    CallForwardingItem *forwardingItem = nullptr;
+    DrillDownItem *blockingListItem = nullptr;
+    MStylableWidget *helpPanel = nullptr;
+
+    QPointer<QuiboCallForwardingSheet> forwardingSheet;
+    QPointer<BlockedContactsPage> blockedContactsPage;
+
+    QStringList blockedContacts;
+    bool offline = false;
+    uint otherAccountId = 0;
+    int attributeExtensionId = 0;
+
+    QVector<QMetaObject::Connection> inputs;
+};
+
+QuiboAccountEditWidgetView::QuiboAccountEditWidgetView(QuiboAccountEditWidget *controller)
+    : MWidgetView(controller)
+    , d(new Private)
+{
+    d->controller = controller;
+    d->attributeExtensionId = MInputMethodState::instance()->registerAttributeExtension(QString());
+    buildLayout();
+    setSettingsEnabled(false);
+    connectInputs();
+}
+
+QuiboAccountEditWidgetView::~QuiboAccountEditWidgetView()
+{
+    delete d->blockedContactsPage.data();
+    delete d->forwardingSheet.data();
+    MInputMethodState::instance()->unregisterAttributeExtension(d->attributeExtensionId);
+    delete d;
+}
+
+void QuiboAccountEditWidgetView::buildLayout()
+{
+    QuiboAccountEditWidget *controller = d->controller;
+    AbstractQuiboSetupContext *context = controller->setupContext();
+    const QuiboAccountEditWidgetModel *m = controller->model();
+
+    // As the sign-in page: the catalogue's direction is the page's.
+    const Qt::LayoutDirection direction = MLocale::directionForText(qtTrId("qtn_quib_username"));
+    controller->setLayoutDirection(direction);
+    auto *layout = new MLayout(controller);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
+    controller->setLayout(layout);
+
+    // 1. Header row with the enable switch.
+    auto *headerRow = new MLayout;
+    // The switch keeps off the screen's edge, as the rows below do.
+    headerRow->setContentsMargins(0, 0, 16, 0);
+    auto *headerPolicy = new MLinearLayoutPolicy(headerRow, Qt::Horizontal);
+    d->header = new QuiboHeaderItemWithSubtitle;
+    d->header->setTitle(qtTrId("qtn_quib_quibo"));
+    d->header->setSubtitle(context->username());
+    headerPolicy->addItem(d->header, Qt::AlignLeft);
+    headerPolicy->setStretchFactor(d->header, 1);
+    d->enableSwitch = newSwitch();
+    d->enableSwitch->setChecked(context->accountEnabled());
+    headerPolicy->addItem(d->enableSwitch, Qt::AlignRight | Qt::AlignVCenter);
+    policy->addItem(headerRow);
+
+    // 2. Divider.
+    policy->addItem(PageParts::separator(QStringLiteral("CommonGroupHeaderDividerInverted")));
+
+    // 3, 4. Screen name.
+    d->screenNameLabel = PageParts::label(qtTrId("qtn_quib_screenname"), QStringLiteral("CommonSingleTitleInverted"));
+    d->screenNameLabel->setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    // The title style is made for rows that bring their own margins.
+    auto *labelRow = new MLayout;
+    labelRow->setContentsMargins(16, 0, 0, 0);
+    (new MLinearLayoutPolicy(labelRow, Qt::Horizontal))->addItem(d->screenNameLabel);
+    policy->addItem(labelRow);
+    d->screenNameEdit = new MTextEdit(MTextEditModel::SingleLine, QString());
+    d->screenNameEdit->setInputMethodPredictionEnabled(false);
+    d->screenNameEdit->setInputMethodAutoCapitalizationEnabled(false);
+    d->screenNameEdit->setStyleName(QStringLiteral("CommonSingleInputFieldLabeledInverted"));
+    d->screenNameEdit->attachToolbar(d->attributeExtensionId);
+    d->screenNameEdit->setText(m->screenName());
+    policy->addItem(d->screenNameEdit);
+
+    // 5. Spacer.
+    policy->addItem(PageParts::separator(QStringLiteral("CommonSpacer")));
+
+    // 6. Avatar.
+    d->avatarItem = new DrillDownItem(MBasicListItem::IconWithTitle);
+    d->avatarItem->setTitle(qtTrId("qtn_quib_avatar"));
+    d->avatarItem->imageWidget()->setStyleName(QStringLiteral("CommonThumbnail"));
+    d->avatarItem->imageWidget()->setImage(QStringLiteral("meegotouch-avatar-placeholder-background"));
+    policy->addItem(d->avatarItem);
+
+    // 7. Edit profile.
+    d->editProfileItem = new DrillDownItem(MBasicListItem::SingleTitle);
+    d->editProfileItem->setTitle(qtTrId("qtn_quib_edit_profile"));
+    policy->addItem(d->editProfileItem);
+
+    // 8. Calls to phones: a switch panel.
+    d->callPanel = new MStylableWidget;
+    d->callPanel->setStyleName(panelStyle);
+    {
+        auto *grid = new MLayout(d->callPanel);
+        grid->setContentsMargins(0, 0, 0, 0);
+        auto *gridPolicy = new MGridLayoutPolicy(grid);
+        gridPolicy->setSpacing(0);
+        MLabel *title = PageParts::label(qtTrId("qtn_quib_call_enable"), QStringLiteral("CommonTitleInverted"));
+        gridPolicy->addItem(title, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        d->callSubtitle = PageParts::label(QString(), QStringLiteral("CommonSubTitleInverted"));
+        gridPolicy->addItem(d->callSubtitle, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+        gridPolicy->addItem(new QGraphicsWidget, 2, 0);
+        d->callSwitch = newSwitch();
+        gridPolicy->addItem(d->callSwitch, 0, 1, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
+        gridPolicy->setColumnStretchFactor(0, 1);
+    }
+    applyCallSetting(m->telephoneValue());
+    policy->addItem(d->callPanel);
+
+    // 9. Credit: a link panel whose title follows the balance.
+    auto linkPanel = [this](const QString &title, const QString &target, const QString &text, MLabel **titleLabel) {
+        auto *panel = new MStylableWidget;
+        panel->setStyleName(panelStyle);
+        auto *column = new MLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *columnPolicy = new MLinearLayoutPolicy(column, Qt::Vertical);
+        columnPolicy->setSpacing(0);
+        MLabel *titleWidget = PageParts::label(title, QStringLiteral("CommonTitleInverted"));
+        columnPolicy->addItem(titleWidget);
+        MLabel *link = PageParts::label(linkText(target, text), QStringLiteral("CommonSubTitleInverted"));
+        connect(link, &MLabel::linkActivated, this, &QuiboAccountEditWidgetView::openLink);
+        columnPolicy->addItem(link);
+        columnPolicy->addItem(new QGraphicsWidget);
+        if (titleLabel)
+            *titleLabel = titleWidget;
+        return panel;
+    };
+    const QString accountPage = QuiboWebAddresses::webSitePage(QStringLiteral("/go/myaccount")).toString();
+    d->creditPanel = linkPanel(qtTrId("qtn_quib_quibo_credit").arg(m->currencyValue()), accountPage,
+                               firstLengthVariant(qtTrId("qtn_quib_buy_more")), &d->creditTitle);
+    policy->addItem(d->creditPanel);
+
+    // 10, 11. Privacy.
+    auto privacyChoice = [](const QString &title) {
+        auto *choice = new MComboBox;
+        choice->setTitle(title);
+        choice->setStyleName(QStringLiteral("CommonComboBoxInverted"));
+        choice->addItem(qtTrId("qtn_quib_allow_anyone"));
+        choice->addItem(qtTrId("qtn_quib_allow_only_contacts"));
+        choice->setCurrentIndex(0);
+        return choice;
+    };
+    d->callPrivacy = privacyChoice(qtTrId("qtn_quib_privacy_calls"));
+    policy->addItem(d->callPrivacy);
+    d->imPrivacy = privacyChoice(qtTrId("qtn_quib_privacy_im"));
+    policy->addItem(d->imPrivacy);
+
+    // 12. Call forwarding.
+    d->forwardingItem = new CallForwardingItem;
+    d->forwardingItem->setTitle(qtTrId("qtn_quib_call_forwarding"));
+    refreshForwardingSubtitle();
+    policy->addItem(d->forwardingItem);
+
+    // 13. Blocked contacts.
+    d->blockingListItem = new DrillDownItem(MBasicListItem::SingleTitle);
+    d->blockingListItem->setTitle(qtTrId("qtn_quib_blocking_list"));
+    policy->addItem(d->blockingListItem);
+
+    // 14. Help.
+    const QString supportSite = QuiboWebAddresses::supportSite().toString();
+    d->helpPanel = linkPanel(qtTrId("qtn_quib_faq_title"), supportSite, firstLengthVariant(qtTrId("qtn_quib_faq")),
+                             nullptr);
+    policy->addItem(d->helpPanel);
+
+    // Rows made before they were placed keep the direction they were made
+    // with; they follow the page's. The header item stays left to right.
+    const QList<QGraphicsWidget *> rows = {d->enableSwitch, d->screenNameLabel, d->screenNameEdit, d->avatarItem,
+                                           d->editProfileItem, d->callPanel, d->creditPanel, d->callPrivacy,
+                                           d->imPrivacy, d->forwardingItem, d->blockingListItem, d->helpPanel};
+    for (QGraphicsWidget *row : rows)
+        row->setLayoutDirection(direction);
+}
+
+void QuiboAccountEditWidgetView::connectInputs()
+{
+    d->inputs = {
+        connect(d->screenNameEdit, &MTextEdit::lostFocus, this, &QuiboAccountEditWidgetView::screenNameChanged),
+        connect(d->screenNameEdit, &MTextEdit::gainedFocus, this, &QuiboAccountEditWidgetView::screenNameGainedFocus),
+        connect(d->enableSwitch, &MButton::toggled, this, &QuiboAccountEditWidgetView::enableStatusChanged),
+        connect(d->avatarItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::onAvatarItemClicked),
+        connect(d->editProfileItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::editProfileClicked),
+        connect(d->callSwitch, &MButton::toggled, this, &QuiboAccountEditWidgetView::quiboCalloutButtonToggled),
+        connect(d->forwardingItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::forwardingItemClicked),
+        connect(d->forwardingItem->forwardingSwitch(), &MButton::toggled, this,
+                &QuiboAccountEditWidgetView::onForwardingCheckboxToggled),
+        connect(d->imPrivacy, &MComboBox::currentIndexChanged, this,
+                &QuiboAccountEditWidgetView::onIMPrivacySettingsChanged),
+        connect(d->callPrivacy, &MComboBox::currentIndexChanged, this,
+                &QuiboAccountEditWidgetView::onCallPrivacySettingsChanged),
+        connect(d->blockingListItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::onBlockingListItemClicked),
+    };
+}
+
+void QuiboAccountEditWidgetView::disconnectInputs()
+{
+    for (const QMetaObject::Connection &c : qAsConst(d->inputs))
+        disconnect(c);
+    d->inputs.clear();
+}
+
+void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modifications)
+{
+    QuiboAccountEditWidgetModel *m = d->controller->model();
+    AbstractQuiboSetupContext *context = d->controller->setupContext();
+    // What the model says is not a user edit.
+    disconnectInputs();
+    for (const char *member : modifications) {
+        const QByteArray name(member);
+        if (name == "isAccountEnabled") {
+            if (!m->isAccountEnabled())
+                setSettingsEnabled(false);
+            else if (!d->offline && context->accountEnabled())
+                setSettingsEnabled(true);
+        } else if (name == "screenName") {
+            d->screenNameEdit->setText(m->screenName());
+        } else if (name == "avatarData") {
+            showAvatar();
+        } else if (name == "currencyValue") {
+            d->creditTitle->setText(qtTrId("qtn_quib_quibo_credit").arg(m->currencyValue()));
+        } else if (name == "chatAccessPolicy") {
+            applyPolicy(d->imPrivacy, m->chatAccessPolicy());
+        } else if (name == "callAccessPolicy") {
+            applyPolicy(d->callPrivacy, m->callAccessPolicy());
+        } else if (name == "blockedContacts") {
+            d->blockedContacts = m->blockedContacts();
+        } else if (name == "forwardingContact") {
+            d->forwardingItem->forwardingSwitch()->setChecked(m->forwardingHandle() != 0);
+            refreshForwardingSubtitle();
+        } else if (name == "connectionError") {
+            const QString status = m->connectionError();
+            qWarning() << "Update Data for connection Error" << status;
+            if (status == online) {
+                d->offline = false;
+                // Back online the edit shows the store's name (staged or
+                // live), which the model already holds and will not repeat.
+                d->screenNameEdit->setText(m->screenName());
+                setSettingsEnabled(true);
+            } else {
+                d->screenNameEdit->setText(context->nickname());
+                d->offline = true;
+                if (d->forwardingSheet)
+                    d->forwardingSheet->disappear();
+                setSettingsEnabled(false);
+            }
+        } else if (name == "profileDetails") {
+            // The profile page, once it exists, is given the new details here.
+        } else if (name == "telephoneValue") {
+            applyCallSetting(m->telephoneValue());
+        }
+    }
+    connectInputs();
+}
+
+void QuiboAccountEditWidgetView::setSettingsEnabled(bool enabled)
+{
+    const QList<QGraphicsWidget *> widgets = {d->screenNameLabel, d->screenNameEdit, d->avatarItem,
+                                              d->editProfileItem, d->callPanel, d->callSwitch,
+                                              d->creditPanel, d->forwardingItem, d->callPrivacy,
+                                              d->imPrivacy, d->blockingListItem, d->helpPanel};
+    for (QGraphicsWidget *w : widgets)
+        w->setEnabled(enabled);
+    d->screenNameEdit->setOpacity(enabled ? 1.0 : 0.5);
+}
+
+void QuiboAccountEditWidgetView::applyCallSetting(bool enabled)
+{
+    d->callSubtitle->setText(enabled ? qtTrId("qtn_quib_call_enabled") : qtTrId("qtn_quib_call_disabled"));
+    d->callSwitch->setChecked(enabled);
+}
+
+void QuiboAccountEditWidgetView::applyPolicy(MComboBox *choice, uint value)
+{
+    if (value == 0 || value == 1) {
+        if (choice->count() != 2) {
+            choice->clear();
+            choice->addItem(qtTrId("qtn_quib_allow_anyone"));
+            choice->addItem(qtTrId("qtn_quib_allow_only_contacts"));
+        }
+        choice->setCurrentIndex(int(value));
+    } else {
+        if (choice->count() != 1) {
+            choice->clear();
+            choice->addItem(qtTrId("qtn_quib_not_available"));
+        }
+        choice->setCurrentIndex(0);
+    }
+}
+
+void QuiboAccountEditWidgetView::refreshForwardingSubtitle()
+{
+    d->forwardingItem->setSubtitle(d->forwardingItem->forwardingSwitch()->isChecked()
+                                       ? d->controller->model()->forwardingContact()
+                                       : qtTrId("qtn_quib_call_disabled"));
+}
+
+// Account enabling.
+
+void QuiboAccountEditWidgetView::enableStatusChanged(bool enabled)
+{
+    QuiboAccountEditWidgetModel *m = d->controller->model();
+    if (!enabled) {
+        m->setIsAccountEnabled(false);
+        return;
+    }
+    AbstractQuiboSetupContext *context = d->controller->setupContext();
+    QString displayName;
+    d->otherAccountId = context->findOtherEnabledAccount(displayName);
+    if (d->otherAccountId != 0 && d->otherAccountId != context->accountId()) {
+        auto *box = new MMessageBox(qtTrId("qtn_acc_only_one_active_account_allowed_title"),
+                                    qtTrId("qtn_acc_only_one_active_account_allowed")
+                                        .arg(qtTrId("qtn_quib_quibo"))
+                                        .arg(displayName),
+                                    M::Yes | M::No);
+        connect(box, &MDialog::accepted, this, &QuiboAccountEditWidgetView::accepted);
+        connect(box, &MDialog::rejected, this, &QuiboAccountEditWidgetView::cancelled);
+        box->appear(d->controller->scene(), MSceneWindow::DestroyWhenDone);
+        return;
+    }
+    m->setIsAccountEnabled(true);
+}
+
+void QuiboAccountEditWidgetView::accepted()
+{
+    AbstractQuiboSetupContext *context = d->controller->setupContext();
+    connect(context, &AbstractQuiboSetupContext::activeAccountDisabled, this,
+            &QuiboAccountEditWidgetView::activeAccountDisabled, Qt::UniqueConnection);
+    context->disableAccount(d->otherAccountId);
+}
+
+void QuiboAccountEditWidgetView::cancelled()
+{
+    d->enableSwitch->setChecked(false);
+}
+
+void QuiboAccountEditWidgetView::activeAccountDisabled()
+{
+    disconnect(d->controller->setupContext(), &AbstractQuiboSetupContext::activeAccountDisabled, this,
+               &QuiboAccountEditWidgetView::activeAccountDisabled);
+    d->controller->model()->setIsAccountEnabled(true);
+}
+
+// Screen name.
+
+void QuiboAccountEditWidgetView::screenNameChanged()
+{
+    d->controller->settingsStore()->setScreenName(d->screenNameEdit->text());
+}
+
+void QuiboAccountEditWidgetView::screenNameGainedFocus()
+{
+    MInputMethodState::instance()->setExtendedAttribute(d->attributeExtensionId, QStringLiteral("/keys"),
+                                                        QStringLiteral("actionKey"), QStringLiteral("label"),
+                                                        qtTrId("qtn_comm_command_done"));
+    connect(d->screenNameEdit, &MTextEdit::returnPressed, this, &QuiboAccountEditWidgetView::closeVKB,
+            Qt::UniqueConnection);
+}
+
+void QuiboAccountEditWidgetView::closeVKB()
+{
+    disconnect(d->screenNameEdit, &MTextEdit::returnPressed, this, &QuiboAccountEditWidgetView::closeVKB);
+    d->screenNameEdit->clearFocus();
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+}
+
+// Password.
+
+void QuiboAccountEditWidgetView::changePasswordClicked()
+{
+    auto *dialog = new AccountsUI::CredentialDialog(d->controller->setupContext()->credentialsId(),
+                                                    AccountsUI::CredentialDialogChangePassword);
+    dialog->setTitle(qtTrId("qtn_acc_login_title_change"));
+    dialog->appear(d->controller->scene(), MSceneWindow::DestroyWhenDone);
+}
+
+// Call forwarding.
+
+void QuiboAccountEditWidgetView::forwardingItemClicked()
+{
+    qWarning() << "void QuiboAccountEditWidgetView::forwardingItemClicked()";
+    if (!d->forwardingSheet) {
+        d->forwardingSheet = new QuiboCallForwardingSheet(d->controller);
+        connect(d->forwardingSheet.data(), &QuiboCallForwardingSheet::forwardingContactVerified, this,
+                &QuiboAccountEditWidgetView::onForwardingContactVerified);
+        connect(d->forwardingSheet.data(), &MSceneWindow::disappearing, this,
+                &QuiboAccountEditWidgetView::onForwardingSheetDisappearing);
+    }
+    d->forwardingSheet->setForwardingContact(d->controller->model()->forwardingContact());
+    d->forwardingSheet->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
+}
+
+void QuiboAccountEditWidgetView::onForwardingCheckboxToggled(bool checked)
+{
+    QuiboAccountEditWidgetModel *m = d->controller->model();
+    QuiboAccountSettingsStore *store = d->controller->settingsStore();
+    if (!checked) {
+        store->setForwardingHandle(0);
+    } else if (!m->forwardingContact().isEmpty()) {
+        store->setForwardingHandle(m->forwardingHandle());
+    } else {
+        forwardingItemClicked();
+    }
+    refreshForwardingSubtitle();
+}
+
+void QuiboAccountEditWidgetView::onForwardingContactVerified(QString number, uint handle)
+{
+    QuiboAccountEditWidgetModel *m = d->controller->model();
+    m->setForwardingHandle(handle);
+    m->setForwardingContact(number);
+    if (d->forwardingItem->forwardingSwitch()->isChecked())
+        d->controller->settingsStore()->setForwardingHandle(handle);
+    refreshForwardingSubtitle();
+}
+
+void QuiboAccountEditWidgetView::onForwardingSheetDisappearing()
+{
+    MButton *forwardingSwitch = d->forwardingItem->forwardingSwitch();
+    if (forwardingSwitch->isChecked() && d->controller->model()->forwardingContact().isEmpty())
+        forwardingSwitch->setChecked(false);
+}
+
+// Avatar.
+
+void QuiboAccountEditWidgetView::onAvatarItemClicked()
+{
+    qWarning() << "void QuiboAccountEditWidgetView::onAvatarItemClicked()";
+    openAvatarSelector();
+}
+
+void QuiboAccountEditWidgetView::openAvatarSelector()
+{
+    // The avatar selector answers onAvatarSelectedFromGallery() once it exists.
+}
+
+void QuiboAccountEditWidgetView::onAvatarSelectedFromGallery(QImage image)
+{
+    saveImage(image);
+}
+
+void QuiboAccountEditWidgetView::saveImage(QImage image)
+{
+    if (image.isNull()) {
+        qWarning() << "0 image from Gallery";
+        return;
+    }
+    const QImage stored = AvatarImage::forStoring(image);
+    if (!stored.isNull()) {
+        const QByteArray bytes = AvatarImage::encodeJpeg(stored);
+        if (!bytes.isEmpty())
+            d->controller->settingsStore()->setAvatar(bytes, QStringLiteral("image/jpeg"));
+    }
+    const QImage shown = AvatarImage::fitted(image, AvatarImage::shownSize);
+    if (!shown.isNull())
+        showComposedAvatar(shown);
+}
+
+void QuiboAccountEditWidgetView::showAvatar()
+{
+    const QVariantMap data = d->controller->model()->avatarData();
+    const QImage image = AvatarImage::decode(data.value(QStringLiteral("image")).toByteArray(),
+                                             data.value(QStringLiteral("mimeType")).toString());
+    if (image.isNull()) {
+        const QString placeholder = QStringLiteral("icon-m-content-avatar-placeholder-inverse");
+        if (MTheme::hasImage(placeholder)) {
+            const QSize size(AvatarImage::shownSize, AvatarImage::shownSize);
+            showComposedAvatar(MTheme::pixmapCopy(placeholder, size).toImage());
+        }
+        return;
+    }
+    showComposedAvatar(AvatarImage::fitted(image, AvatarImage::shownSize));
+}
+
+void QuiboAccountEditWidgetView::showComposedAvatar(const QImage &picture)
+{
+    const QSize size(AvatarImage::shownSize, AvatarImage::shownSize);
+    const QString maskId = QStringLiteral("meegotouch-contactsui-avatar-mask");
+    const QString frameId = QStringLiteral("meegotouch-contactsui-avatar-frame");
+    QImage mask;
+    QImage frame;
+    if (MTheme::hasImage(maskId) && MTheme::hasImage(frameId)) {
+        mask = MTheme::pixmapCopy(maskId, size).toImage();
+        frame = MTheme::pixmapCopy(frameId, size).toImage();
+    }
+    d->avatarItem->imageWidget()->setImage(AvatarImage::compose(picture, mask, frame));
+}
+
+// Profile.
+
+void QuiboAccountEditWidgetView::editProfileClicked()
+{
+    openEditProfilePage();
+}
+
+void QuiboAccountEditWidgetView::openEditProfilePage()
+{
+    // The profile page opens here once it exists; it answers with
+    // onProfilePageSaved() and onProfilepageCancelled().
+}
+
+void QuiboAccountEditWidgetView::onProfilePageSaved()
+{
+}
+
+void QuiboAccountEditWidgetView::onProfilepageCancelled()
+{
+}
+
+// Blocked contacts.
+
+void QuiboAccountEditWidgetView::onBlockingListItemClicked()
+{
+    if (d->blockedContacts.isEmpty()) {
+        AccountsUI::showInfoBanner(qtTrId("qtn_quib_no_blocked_contacts"), MInfoBanner::BannerType(0), 3000,
+                                   QStringLiteral("warning_snd"));
+        return;
+    }
+    if (!d->blockedContactsPage) {
+        d->blockedContactsPage = new BlockedContactsPage(nullptr);
+        connect(d->blockedContactsPage.data(), &BlockedContactsPage::selectedContacts, this,
+                &QuiboAccountEditWidgetView::unblockingList);
+        connect(d->blockedContactsPage.data(), &BlockedContactsPage::selectedContacts, d->blockedContactsPage.data(),
+                &MSceneWindow::disappear);
+    }
+    d->blockedContactsPage->setAccountName(d->controller->setupContext()->username());
+    d->blockedContactsPage->setBlockedContacts(d->blockedContacts);
+    d->blockedContactsPage->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
+}
+
+void QuiboAccountEditWidgetView::unblockingList(QStringList list)
+{
+    // The staged list is what is unblocked when the account is stored; the
+    // page, opened again, no longer offers what is staged already.
+    QStringList staged = list;
+    for (const QString &contact : qAsConst(list))
+        d->blockedContacts.removeAll(contact);
+    d->controller->settingsStore()->setContactsToUnblock(staged);
+}
+
+// Privacy.
+
+void QuiboAccountEditWidgetView::onIMPrivacySettingsChanged(int newValue)
+{
+    qWarning() << "void QuiboAccountEditWidgetView::onIMPrivacySettingsChanged(int)" << newValue;
+    if (newValue == 0 || newValue == 1)
+        d->controller->settingsStore()->setChatAccessPolicy(uint(newValue));
+    else
+        qWarning() << "Improper IM settings value .. Not saving";
+}
+
+void QuiboAccountEditWidgetView::onCallPrivacySettingsChanged(int newValue)
+{
+    qWarning() << "void QuiboAccountEditWidgetView::onCallPrivacySettingsChanged(int)" << newValue;
+    if (newValue == 0 || newValue == 1)
+        d->controller->settingsStore()->setCallAccessPolicy(uint(newValue));
+    else
+        qWarning() << "Improper Call settings value .. Not saving";
+}
+
+void QuiboAccountEditWidgetView::quiboCalloutButtonToggled(bool value)
+{
+    d->controller->model()->setTelephoneValue(value);
+}
+
+void QuiboAccountEditWidgetView::openLink(QString link)
+{
+    const QUrl url(link);
+    if (!url.isValid() || url.isEmpty() || !QDesktopServices::openUrl(url))
+        qWarning() << "Failed to open" << link;
+}
+
+// Accessors.
+
+MButton *QuiboAccountEditWidgetView::enableSwitch() const { return d->enableSwitch; }
+MTextEdit *QuiboAccountEditWidgetView::screenNameEdit() const { return d->screenNameEdit; }
+DrillDownItem *QuiboAccountEditWidgetView::avatarItem() const { return d->avatarItem; }
+DrillDownItem *QuiboAccountEditWidgetView::editProfileItem() const { return d->editProfileItem; }
+MButton *QuiboAccountEditWidgetView::callSwitch() const { return d->callSwitch; }
+MLabel *QuiboAccountEditWidgetView::callSubtitle() const { return d->callSubtitle; }
+MLabel *QuiboAccountEditWidgetView::creditTitle() const { return d->creditTitle; }
+MComboBox *QuiboAccountEditWidgetView::callPrivacyChoice() const { return d->callPrivacy; }
+MComboBox *QuiboAccountEditWidgetView::imPrivacyChoice() const { return d->imPrivacy; }
+CallForwardingItem *QuiboAccountEditWidgetView::forwardingItem() const { return d->forwardingItem; }
+DrillDownItem *QuiboAccountEditWidgetView::blockingListItem() const { return d->blockingListItem; }
+QuiboCallForwardingSheet *QuiboAccountEditWidgetView::forwardingSheet() const { return d->forwardingSheet; }
+BlockedContactsPage *QuiboAccountEditWidgetView::blockedContactsPage() const { return d->blockedContactsPage; }
+
+M_REGISTER_VIEW_NEW(QuiboAccountEditWidgetView, QuiboAccountEditWidget)

@@ -1,0 +1,301 @@
+// The settings of an existing account end to end, through real input
+// events: every change on the service and in the account database after
+// Done, nothing written for a Done without changes, and Telepathy keeping
+// only one Quibo account online.
+#include "accountsfixture.h"
+#include "settingsfixture.h"
+#include "signinfixture.h"
+#include "storefixture.h"
+#include "uidriver.h"
+#include "zephraclient.h"
+
+#include "callforwardingitem.h"
+#include "quiboaccounteditwidget.h"
+#include "quiboaccounteditwidgetmodel.h"
+#include "quiboaccounteditwidgetview.h"
+#include "quiboaccountsettingsstore.h"
+#include "quiboaccountsetupcontext.h"
+#include "quibocallforwardingsheet.h"
+#include "blockedcontactspage.h"
+
+#include "infobanner.h"
+
+#include "mbasicsheetheader.h"
+#include "mbutton.h"
+#include "mcombobox.h"
+#include "drilldownitem.h"
+#include "mlabel.h"
+#include "mlocale.h"
+#include "mmessagebox.h"
+#include "mtextedit.h"
+
+#include <Accounts/Manager>
+#include <Accounts/Service>
+
+#include <TelepathyQt/Contact>
+#include <TelepathyQt/ContactManager>
+
+#include <QCryptographicHash>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace SettingsTest;
+using namespace ZephraTest;
+
+namespace {
+const char SecondName[] = "second.user";
+const char SecondPassword[] = "Second-Pass-1";
+
+bool spamBlocked()
+{
+    const QJsonArray roster = StoreTest::userState(QLatin1String(DemoName)).value(QStringLiteral("roster")).toArray();
+    for (const QJsonValue &entry : roster) {
+        if (entry.toObject().value(QStringLiteral("id")).toString() == QLatin1String("spam.sender"))
+            return entry.toObject().value(QStringLiteral("blocked")).toBool();
+    }
+    return false;
+}
+
+QStringList liveConnections()
+{
+    return control(QStringLiteral("Connections")).arguments().value(0).toStringList();
+}
+
+QByteArray databaseDigest()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QDir dir(qEnvironmentVariable("ACCOUNTS"));
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            hash.addData(name.toUtf8());
+            hash.addData(f.readAll());
+        }
+    }
+    return hash.result().toHex();
+}
+} // namespace
+
+class TestSettingsFlow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void changesReachService();
+    void doneWithoutChanges();
+    void oneActiveAccountOnSignIn();
+
+private:
+    bool open(Accounts::Account *account);
+    int m_argc = 1;
+    char m_arg0[16] = "quiboplugin";
+    char *m_argv[2] = {m_arg0, nullptr};
+    LinkedAccount m_demo;
+    std::unique_ptr<SettingsRun> m_run;
+};
+
+void TestSettingsFlow::initTestCase()
+{
+    QVERIFY(setUpProcess());
+}
+
+void TestSettingsFlow::init()
+{
+    QVERIFY(resetAll());
+}
+
+void TestSettingsFlow::cleanup()
+{
+    m_run.reset();
+}
+
+bool TestSettingsFlow::open(Accounts::Account *account)
+{
+    m_run.reset(new SettingsRun(m_argc, m_argv));
+    return m_run->open(account) && m_run->waitUntilOnline();
+}
+
+void TestSettingsFlow::changesReachService()
+{
+    QVERIFY(controlOk(QStringLiteral("SetForwarding"), {QLatin1String(DemoName), QStringLiteral("anna.berg")}));
+    m_demo = createLinkedAccount(QLatin1String(DemoName), QLatin1String(DemoPassword));
+    QVERIFY(m_demo.account);
+    QVERIFY(open(m_demo.account));
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+
+    // What the service holds.
+    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    QTRY_COMPARE(view->creditTitle()->text(),
+                 qtTrId("qtn_quib_quibo_credit").arg(MLocale().formatCurrency(12.5, QStringLiteral("EUR"))));
+    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    QCOMPARE(view->imPrivacyChoice()->currentIndex(), 0);
+    QTRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
+    QTRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+
+    // Screen name.
+    QVERIFY(m_run->reveal(view->screenNameEdit()));
+    UI_VERIFY(ui, click(view->screenNameEdit()));
+    UI_VERIFY(ui, pressKey(Qt::Key_End));
+    for (int i = 0; i < 4; ++i)
+        UI_VERIFY(ui, pressKey(Qt::Key_Backspace));
+    UI_VERIFY(ui, type(view->screenNameEdit(), QStringLiteral("Renamed")));
+    UI_VERIFY(ui, pressReturn());
+    QTRY_VERIFY(!view->screenNameEdit()->hasFocus());
+
+    // Both policies.
+    QVERIFY(m_run->choose(view->callPrivacyChoice(), 0));
+    QVERIFY(m_run->choose(view->imPrivacyChoice(), 1));
+
+    // Forwarding to a new number, verified, and off again.
+    QVERIFY(m_run->reveal(view->forwardingItem()));
+    UI_VERIFY(ui, click(view->forwardingItem()));
+    auto *sheet = ui.waitForWindow<QuiboCallForwardingSheet>();
+    QVERIFY(sheet);
+    QVERIFY(ui.waitForIdle());
+    QCOMPARE(sheet->textEdit()->text(), QStringLiteral("anna.berg"));
+    UI_VERIFY(ui, pressKey(Qt::Key_End));
+    for (int i = 0; i < 9; ++i)
+        UI_VERIFY(ui, pressKey(Qt::Key_Backspace));
+    UI_VERIFY(ui, type(sheet->textEdit(), QStringLiteral("+358409998887")));
+    UI_VERIFY(ui, click(sheet->header()->positiveButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 10000);
+    QVERIFY(ui.waitForIdle());
+    QCOMPARE(view->forwardingItem()->subtitle(), QStringLiteral("+358409998887"));
+    UI_VERIFY(ui, click(view->forwardingItem()->forwardingSwitch()));
+    QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
+
+    // Unblock the blocked contact.
+    QVERIFY(m_run->reveal(view->blockingListItem()));
+    UI_VERIFY(ui, click(view->blockingListItem()));
+    QVERIFY(ui.waitForWindow<BlockedContactsPage>());
+    QVERIFY(ui.waitForIdle());
+    UI_VERIFY(ui, click(ui.findByText(QStringLiteral("spam.sender"))));
+    UI_VERIFY(ui, click(qtTrId("qtn_quib_unblock")));
+    QVERIFY(ui.waitForIdle());
+
+    // Nothing has reached the service yet.
+    QCOMPARE(StoreTest::userState(QLatin1String(DemoName)).value(QStringLiteral("alias")).toString(),
+             QStringLiteral("Demo User"));
+    QVERIFY(spamBlocked());
+
+    UI_VERIFY(ui, click(qtTrId("qtn_comm_command_done")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->events.contains(QStringLiteral("stored")));
+
+    // Read back through the control interface...
+    QTRY_COMPARE_WITH_TIMEOUT(StoreTest::userState(QLatin1String(DemoName)).value(QStringLiteral("alias")).toString(),
+                              QStringLiteral("Demo Renamed"), 10000);
+    QJsonObject state = StoreTest::userState(QLatin1String(DemoName));
+    QTRY_COMPARE((state = StoreTest::userState(QLatin1String(DemoName))).value(QStringLiteral("chatAccessPolicy")).toInt(), 1);
+    QCOMPARE(state.value(QStringLiteral("callAccessPolicy")).toInt(), 0);
+    QCOMPARE(state.value(QStringLiteral("forwarding")).toString(), QString());
+    QTRY_VERIFY(!spamBlocked());
+
+    // ...through a fresh connection of the user...
+    Client client(Tp::Features() << Tp::Contact::FeatureAlias);
+    QVERIFY(client.ready());
+    Outcome fresh = client.connect(signInParameters(QLatin1String(DemoName), QLatin1String(DemoPassword)),
+                                   Tp::Features() << Tp::Connection::FeatureSelfContact);
+    QVERIFY(fresh.connected);
+    QCOMPARE(fresh.connection->selfContact()->alias(), QStringLiteral("Demo Renamed"));
+    QVERIFY(client.disconnect(fresh.connection));
+
+    // ...and the account database as another reader sees it.
+    QVERIFY(agToolEnabled(m_demo.id()));
+    QCOMPARE(agToolValue(m_demo.id(), QStringLiteral("string:username")), QLatin1String(DemoName));
+
+    // Opened again, the settings show the new values.
+    m_run.reset();
+    Accounts::Account *again = AccountsFixture::manager()->account(m_demo.id());
+    QVERIFY(open(again));
+    view = m_run->view;
+    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo Renamed"), 10000);
+    QTRY_COMPARE(view->imPrivacyChoice()->currentIndex(), 1);
+    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 0);
+    QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
+    QVERIFY(m_run->widget->model()->blockedContacts().isEmpty());
+
+    // Turned off: the database and Telepathy both have it disabled, offline.
+    UI_VERIFY(*m_run->ui, click(view->enableSwitch()));
+    QVERIFY(!m_run->widget->model()->isAccountEnabled());
+    QVERIFY(!view->screenNameEdit()->isEnabled());
+    UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(!agToolEnabled(m_demo.id()));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_demo.telepathy->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(onlineAccountsByMcTool(), QStringList(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(liveConnections(), QStringList(), 15000);
+}
+
+void TestSettingsFlow::doneWithoutChanges()
+{
+    m_demo = createLinkedAccount(QLatin1String(DemoName), QLatin1String(DemoPassword));
+    QVERIFY(m_demo.account);
+    QVERIFY(open(m_demo.account));
+    QuiboAccountEditWidgetView *view = m_run->view;
+    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    QTRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    // Looked at, not changed: a tap into the screen name and out again.
+    UI_VERIFY(*m_run->ui, click(view->screenNameEdit()));
+    UI_VERIFY(*m_run->ui, pressReturn());
+    QTRY_VERIFY(!view->screenNameEdit()->hasFocus());
+
+    const QByteArray before = databaseDigest();
+    const QJsonObject serviceBefore = StoreTest::userState(QLatin1String(DemoName));
+    QSignalSpy nickname(m_demo.telepathy.data(), &Tp::Account::nicknameChanged);
+    UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->events.contains(QStringLiteral("quit")));
+    QVERIFY(!nickname.wait(1000));
+    QCOMPARE(databaseDigest(), before);
+    QCOMPARE(StoreTest::userState(QLatin1String(DemoName)), serviceBefore);
+}
+
+// A new sign-in while another Quibo account is enabled and online: Yes
+// disables the other one, and afterwards only the new one is online.
+void TestSettingsFlow::oneActiveAccountOnSignIn()
+{
+    QVERIFY(controlOk(QStringLiteral("AddUser"), {QLatin1String(SecondName), QLatin1String(SecondPassword),
+                                                  QStringLiteral("second@example.org")}));
+    LinkedAccount other = createLinkedAccount(QLatin1String(SecondName), QLatin1String(SecondPassword), true,
+                                              QStringLiteral("Second Quibo"));
+    QVERIFY(other.account);
+    QCOMPARE(liveConnections().size(), 1);
+
+    SignInRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    UI_VERIFY(*run.ui, type(run.nameEdit(), QLatin1String(DemoName)));
+    UI_VERIFY(*run.ui, type(run.passwordEdit(), QLatin1String(DemoPassword)));
+    QVERIFY(run.reveal(run.signInButton()));
+    UI_VERIFY(*run.ui, click(run.signInButton()));
+    auto *box = run.ui->waitForWindow<MMessageBox>();
+    QVERIFY2(box, qPrintable(run.ui->lastError()));
+    QVERIFY(box->text().contains(QStringLiteral("Second Quibo")));
+    UI_VERIFY(*run.ui, click(qtTrId("qtn_comm_yes")));
+    QTRY_VERIFY_WITH_TIMEOUT(run.events.contains(QStringLiteral("saved")), 30000);
+
+    QVERIFY(!agToolEnabled(other.id()));
+    QVERIFY(agToolEnabled(run.account->id()));
+    QTRY_VERIFY_WITH_TIMEOUT(!other.telepathy->isEnabled(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(onlineAccountsByMcTool().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(liveConnections().size(), 1, 20000);
+    // The one online is the new account.
+    run.account->selectService(run.account->services().first());
+    const QString path = run.account->valueAsString(QStringLiteral("tmc-uid"));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(path.endsWith(onlineAccountsByMcTool().first()));
+}
+
+QTEST_MAIN(TestSettingsFlow)
+#include "tst_settingsflow.moc"
