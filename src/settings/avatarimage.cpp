@@ -1,7 +1,11 @@
 #include "avatarimage.h"
 
+#include "mtheme.h"
+#include "quiboaccountsettingsstore.h"
+
 #include <QBuffer>
 #include <QPainter>
+#include <QtDebug>
 
 namespace AvatarImage {
 
@@ -57,6 +61,46 @@ QImage compose(const QImage &picture, const QImage &mask, const QImage &frame)
     painter.drawImage(0, 0, frame);
     painter.end();
     return canvas;
+}
+
+QImage composeForItem(const QImage &picture)
+{
+    const QSize size(shownSize, shownSize);
+    const QString maskId = QStringLiteral("meegotouch-contactsui-avatar-mask");
+    const QString frameId = QStringLiteral("meegotouch-contactsui-avatar-frame");
+    // The theme answers a missing image with a clear one: ask first.
+    if (!MTheme::hasImage(maskId) || !MTheme::hasImage(frameId))
+        return picture;
+    return compose(picture, MTheme::pixmapCopy(maskId, size).toImage(), MTheme::pixmapCopy(frameId, size).toImage());
+}
+
+QImage itemImageForData(const QByteArray &data, const QString &mimeType)
+{
+    const QImage image = decode(data, mimeType);
+    if (!image.isNull())
+        return composeForItem(fitted(image, shownSize));
+    const QString placeholder = QStringLiteral("icon-m-content-avatar-placeholder-inverse");
+    if (!MTheme::hasImage(placeholder))
+        return QImage();
+    return composeForItem(MTheme::pixmapCopy(placeholder, QSize(shownSize, shownSize)).toImage());
+}
+
+QByteArray uploadFromGallery(const QImage &picked)
+{
+    if (picked.isNull()) {
+        qWarning() << "0 image from Gallery";
+        return QByteArray();
+    }
+    return encodeJpeg(forStoring(picked));
+}
+
+bool stageFromGallery(QuiboAccountSettingsStore *store, const QImage &picked)
+{
+    const QByteArray bytes = uploadFromGallery(picked);
+    if (bytes.isEmpty() || !store)
+        return false;
+    store->setAvatar(bytes, QStringLiteral("image/jpeg"));
+    return true;
 }
 
 } // namespace AvatarImage

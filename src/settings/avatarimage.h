@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QString>
 
+class QuiboAccountSettingsStore;
+
 // How an avatar is read, shrunk and dressed for the settings row, and how a
-// chosen picture is prepared for the service. Pure functions.
+// chosen picture is prepared for the service.
 namespace AvatarImage {
 
 // Side of the picture in the settings row.
@@ -26,6 +28,20 @@ QByteArray encodeJpeg(const QImage &image);
 // parts are removed) and covered by the frame. Null mask or frame: the
 // picture as it is.
 QImage compose(const QImage &picture, const QImage &mask, const QImage &frame);
+
+// compose() with the theme's avatar mask and frame.
+QImage composeForItem(const QImage &picture);
+// What the settings row shows for the account's avatar data: the picture
+// fitted and composed, or the theme's placeholder when the data is no picture
+// (null when the theme has none).
+QImage itemImageForData(const QByteArray &data, const QString &mimeType);
+
+// A picked picture as the service gets it: fitted to storedSize, JPEG.
+// Empty for a null picture, which logs "0 image from Gallery".
+QByteArray uploadFromGallery(const QImage &picked);
+// Stages uploadFromGallery() as the avatar, "image/jpeg"; false when nothing
+// was staged.
+bool stageFromGallery(QuiboAccountSettingsStore *store, const QImage &picked);
 
 } // namespace AvatarImage
 

@@ -4,10 +4,12 @@
 #include "blockedcontactspage.h"
 #include "callforwardingitem.h"
 #include "drilldownitem.h"
+#include "editprofilepage.h"
 #include "lengthvariant.h"
 #include "pageparts.h"
 #include "quiboaccountsettingsstore.h"
 #include "abstractquibosetupcontext.h"
+#include "quiboavatarselector.h"
 #include "quibocallforwardingsheet.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
@@ -82,6 +84,9 @@ struct QuiboAccountEditWidgetView::Private {
 
     QPointer<QuiboCallForwardingSheet> forwardingSheet;
     QPointer<BlockedContactsPage> blockedContactsPage;
+    // Made on first use and kept, like the pages above.
+    QuiboAvatarSelector *avatarSelector = nullptr;
+    QPointer<EditProfilePage> profilePage;
 
     QStringList blockedContacts;
     bool offline = false;
@@ -106,6 +111,8 @@ QuiboAccountEditWidgetView::~QuiboAccountEditWidgetView()
 {
     delete d->blockedContactsPage.data();
     delete d->forwardingSheet.data();
+    delete d->profilePage.data();
+    delete d->avatarSelector;
     MInputMethodState::instance()->unregisterAttributeExtension(d->attributeExtensionId);
     delete d;
 }
@@ -329,7 +336,9 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
                 setSettingsEnabled(false);
             }
         } else if (name == "profileDetails") {
-            // The profile page, once it exists, is given the new details here.
+            // Safe while the user edits: the page keeps the fields they changed.
+            if (d->profilePage)
+                d->profilePage->setProfileDetails(m->profileDetails());
         } else if (name == "telephoneValue") {
             applyCallSetting(m->telephoneValue());
         }
@@ -515,59 +524,36 @@ void QuiboAccountEditWidgetView::onAvatarItemClicked()
 
 void QuiboAccountEditWidgetView::openAvatarSelector()
 {
-    // The avatar selector answers onAvatarSelectedFromGallery() once it exists.
+    if (!d->avatarSelector)
+        d->avatarSelector = new QuiboAvatarSelector;
+    connect(d->avatarSelector, &QuiboAvatarSelector::avatarSelected, this,
+            &QuiboAccountEditWidgetView::onAvatarSelectedFromGallery, Qt::UniqueConnection);
+    d->avatarSelector->selectAvatar();
 }
 
 void QuiboAccountEditWidgetView::onAvatarSelectedFromGallery(QImage image)
 {
+    disconnect(d->avatarSelector, &QuiboAvatarSelector::avatarSelected, this,
+               &QuiboAccountEditWidgetView::onAvatarSelectedFromGallery);
     saveImage(image);
 }
 
 void QuiboAccountEditWidgetView::saveImage(QImage image)
 {
-    if (image.isNull()) {
-        qWarning() << "0 image from Gallery";
+    if (!AvatarImage::stageFromGallery(d->controller->settingsStore(), image))
         return;
-    }
-    const QImage stored = AvatarImage::forStoring(image);
-    if (!stored.isNull()) {
-        const QByteArray bytes = AvatarImage::encodeJpeg(stored);
-        if (!bytes.isEmpty())
-            d->controller->settingsStore()->setAvatar(bytes, QStringLiteral("image/jpeg"));
-    }
     const QImage shown = AvatarImage::fitted(image, AvatarImage::shownSize);
     if (!shown.isNull())
-        showComposedAvatar(shown);
+        d->avatarItem->imageWidget()->setImage(AvatarImage::composeForItem(shown));
 }
 
 void QuiboAccountEditWidgetView::showAvatar()
 {
     const QVariantMap data = d->controller->model()->avatarData();
-    const QImage image = AvatarImage::decode(data.value(QStringLiteral("image")).toByteArray(),
-                                             data.value(QStringLiteral("mimeType")).toString());
-    if (image.isNull()) {
-        const QString placeholder = QStringLiteral("icon-m-content-avatar-placeholder-inverse");
-        if (MTheme::hasImage(placeholder)) {
-            const QSize size(AvatarImage::shownSize, AvatarImage::shownSize);
-            showComposedAvatar(MTheme::pixmapCopy(placeholder, size).toImage());
-        }
-        return;
-    }
-    showComposedAvatar(AvatarImage::fitted(image, AvatarImage::shownSize));
-}
-
-void QuiboAccountEditWidgetView::showComposedAvatar(const QImage &picture)
-{
-    const QSize size(AvatarImage::shownSize, AvatarImage::shownSize);
-    const QString maskId = QStringLiteral("meegotouch-contactsui-avatar-mask");
-    const QString frameId = QStringLiteral("meegotouch-contactsui-avatar-frame");
-    QImage mask;
-    QImage frame;
-    if (MTheme::hasImage(maskId) && MTheme::hasImage(frameId)) {
-        mask = MTheme::pixmapCopy(maskId, size).toImage();
-        frame = MTheme::pixmapCopy(frameId, size).toImage();
-    }
-    d->avatarItem->imageWidget()->setImage(AvatarImage::compose(picture, mask, frame));
+    const QImage shown = AvatarImage::itemImageForData(data.value(QStringLiteral("image")).toByteArray(),
+                                                       data.value(QStringLiteral("mimeType")).toString());
+    if (!shown.isNull())
+        d->avatarItem->imageWidget()->setImage(shown);
 }
 
 // Profile.
@@ -579,16 +565,33 @@ void QuiboAccountEditWidgetView::editProfileClicked()
 
 void QuiboAccountEditWidgetView::openEditProfilePage()
 {
-    // The profile page opens here once it exists; it answers with
-    // onProfilePageSaved() and onProfilepageCancelled().
+    if (!d->profilePage) {
+        d->profilePage = new EditProfilePage;
+        if (AbstractQuiboSetupContext *context = d->controller->setupContext())
+            d->profilePage->setAccountName(context->username());
+        connect(d->profilePage.data(), &EditProfilePage::saveClicked, this,
+                &QuiboAccountEditWidgetView::onProfilePageSaved);
+        connect(d->profilePage.data(), &EditProfilePage::cancelClicked, this,
+                &QuiboAccountEditWidgetView::onProfilepageCancelled);
+    }
+    d->profilePage->setProfileDetails(d->controller->model()->profileDetails());
+    d->profilePage->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
 }
 
 void QuiboAccountEditWidgetView::onProfilePageSaved()
 {
+    // The page has sent itself back with its map complete.
+    const QVariantMap details = d->profilePage ? d->profilePage->profileDetails() : QVariantMap();
+    if (details.isEmpty())
+        return;
+    d->controller->settingsStore()->setProfileDetails(details);
+    // The next opening shows what was saved, as the store does.
+    d->controller->model()->setProfileDetails(details);
 }
 
 void QuiboAccountEditWidgetView::onProfilepageCancelled()
 {
+    // Nothing is staged; the page went back by itself.
 }
 
 // Blocked contacts.

@@ -86,7 +86,6 @@ private:
     void applyPolicy(MComboBox *choice, uint value);
     void refreshForwardingSubtitle();
     void showAvatar();
-    void showComposedAvatar(const QImage &picture);
     // Where the avatar selector and the profile page open.
     void openAvatarSelector();
     void openEditProfilePage();

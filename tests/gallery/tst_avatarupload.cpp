@@ -2,7 +2,7 @@
 // fits 128x128, in the avatar item as a 64x64 picture with mask and frame.
 #include "mtheme.h"
 #include "quiboaccountsettingsstore.h"
-#include "quiboavatarimage.h"
+#include "avatarimage.h"
 #include "storefixture.h"
 #include "zephraclient.h"
 
@@ -92,9 +92,8 @@ void TestAvatarUpload::uploadSize()
 {
     QFETCH(QSize, picked);
     QFETCH(QSize, sent);
-    QuiboAvatarImage::Upload upload = QuiboAvatarImage::uploadFromGallery(solid(picked));
-    QCOMPARE(upload.mimeType, QStringLiteral("image/jpeg"));
-    QBuffer buffer(&upload.data);
+    QByteArray upload = AvatarImage::uploadFromGallery(solid(picked));
+    QBuffer buffer(&upload);
     QImageReader reader(&buffer);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     QCOMPARE(reader.size(), sent);
@@ -106,7 +105,7 @@ void TestAvatarUpload::pickedPictureReachesTheService()
     StoreWatcher watcher(&store);
     QVERIFY(startStore(&store, &watcher, mAccount));
     QVERIFY(loadAccountData(&store, &watcher));
-    QVERIFY(QuiboAvatarImage::stageFromGallery(&store, solid(QSize(300, 200))));
+    QVERIFY(AvatarImage::stageFromGallery(&store, solid(QSize(300, 200))));
     store.storeSettings();
     QTRY_COMPARE_WITH_TIMEOUT(serviceAvatar(Demo).second, QStringLiteral("image/jpeg"), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(QImage::fromData(serviceAvatar(Demo).first, "JPG").size(), QSize(128, 85), 15000);
@@ -120,9 +119,9 @@ void TestAvatarUpload::nullPictureStoresNothing()
     QVERIFY(loadAccountData(&store, &watcher));
     const QPair<QByteArray, QString> before = serviceAvatar(Demo);
     LogCapture log;
-    QVERIFY(!QuiboAvatarImage::stageFromGallery(&store, QImage()));
+    QVERIFY(!AvatarImage::stageFromGallery(&store, QImage()));
     QVERIFY(log.contains(QStringLiteral("0 image from Gallery")));
-    QVERIFY(QuiboAvatarImage::uploadFromGallery(QImage()).isEmpty());
+    QVERIFY(AvatarImage::uploadFromGallery(QImage()).isEmpty());
     store.storeSettings();
     settle();
     QCOMPARE(serviceAvatar(Demo), before);
@@ -130,9 +129,9 @@ void TestAvatarUpload::nullPictureStoresNothing()
 
 void TestAvatarUpload::itemPictureCentredAndFramed()
 {
-    const QImage fitted = QuiboAvatarImage::scaledToFit(solid(QSize(300, 200)), QuiboAvatarImage::ItemSide);
+    const QImage fitted = AvatarImage::fitted(solid(QSize(300, 200)), AvatarImage::shownSize);
     QCOMPARE(fitted.size(), QSize(64, 42));
-    const QImage shown = QuiboAvatarImage::composeForItem(fitted);
+    const QImage shown = AvatarImage::composeForItem(fitted);
     QCOMPARE(shown.size(), QSize(64, 64));
     // Rows 11 to 52 hold the picture; above and below the canvas is clear.
     QVERIFY(!isRed(shown.pixel(32, 10)));
@@ -151,7 +150,7 @@ void TestAvatarUpload::itemPictureUnchangedWithoutMaskOrFrame()
     QTemporaryDir empty;
     MTheme::setThemeDirectory(empty.path());
     const QImage fitted = solid(QSize(64, 42));
-    const QImage shown = QuiboAvatarImage::composeForItem(fitted);
+    const QImage shown = AvatarImage::composeForItem(fitted);
     MTheme::setThemeDirectory(theme);
     QCOMPARE(shown, fitted);
 }
@@ -180,7 +179,7 @@ void TestAvatarUpload::itemPictureForAccountData()
     QFETCH(QByteArray, data);
     QFETCH(QString, mimeType);
     QFETCH(bool, picture);
-    const QImage shown = QuiboAvatarImage::itemImageForData(data, mimeType);
+    const QImage shown = AvatarImage::itemImageForData(data, mimeType);
     QCOMPARE(shown.size(), QSize(64, 64));
     QCOMPARE(isRed(shown.pixel(32, 32)), picture);
 }

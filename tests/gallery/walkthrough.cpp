@@ -17,7 +17,7 @@
 #include "mscenemanager.h"
 #include "msheet.h"
 #include "photofixture.h"
-#include "quiboavatarimage.h"
+#include "avatarimage.h"
 #include "quiboavatarselector.h"
 #include "uidriver.h"
 
@@ -165,8 +165,8 @@ void walk(bool portrait, int photos)
     check(ui.click(qtTrId("qtn_comm_command_done")), QStringLiteral("Done"), &ui);
     check(QTest::qWaitFor([&] { return !ui.modalWindow(); }, 5000), QStringLiteral("the sheets closing"));
     if (!portrait && check(!picked.isNull(), QStringLiteral("the picked picture"))) {
-        auto *page = new AvatarPreviewPage(QuiboAvatarImage::composeForItem(
-            QuiboAvatarImage::scaledToFit(picked, QuiboAvatarImage::ItemSide)));
+        auto *page = new AvatarPreviewPage(AvatarImage::composeForItem(
+            AvatarImage::fitted(picked, AvatarImage::shownSize)));
         page->appear(&window, MSceneWindow::DestroyWhenDone);
         shot(ui, QStringLiteral("20-avatar-item-preview"));
     }
