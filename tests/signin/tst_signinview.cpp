@@ -9,6 +9,7 @@
 #include "uidriver.h"
 
 #include "progressindicatorpage.h"
+#include "quiboaccountplugin.h"
 #include "quiboaccountregistrationpage.h"
 #include "quiboaccountsetupcontext.h"
 #include "quiboaccountwidget.h"
@@ -25,6 +26,7 @@
 #include "mimagewidget.h"
 #include "minputmethodstate.h"
 #include "mlabel.h"
+#include "mmessagebox.h"
 #include "mprogressindicator.h"
 #include "mscenemanager.h"
 #include "mtextedit.h"
@@ -32,6 +34,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using AccountsUI::NetworkSessionManager;
 
@@ -52,6 +55,8 @@ private Q_SLOTS:
     void returnInPasswordSignsIn();
     void emptyFieldRefused_data();
     void emptyFieldRefused();
+    void existsBoxAnsweredAtOnce_data();
+    void existsBoxAnsweredAtOnce();
 
     void progressPageShownAndReused();
     void progressHiddenBy_data();
@@ -287,6 +292,78 @@ void TestSignInView::emptyFieldRefused()
     QVERIFY((focusOnName ? m_run->nameEdit() : m_run->passwordEdit())->hasFocus());
     QVERIFY(!m_run->events.contains("validating"));
     QVERIFY(ui.bannerTexts().contains(qtTrId(banner.toLatin1().constData())));
+}
+
+void TestSignInView::existsBoxAnsweredAtOnce_data()
+{
+    QTest::addColumn<bool>("openByClick");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("returnToList");
+    QTest::addColumn<bool>("quit");
+    // One click or one key press answers the box, however it was opened.
+    QTest::newRow("click, then click continue") << true << "qtn_comm_command_continue" << true << false;
+    QTest::newRow("click, then click cancel") << true << "qtn_comm_cancel" << false << true;
+    QTest::newRow("Return, then click cancel") << false << "qtn_comm_cancel" << false << true;
+    QTest::newRow("click, then Return") << true << "Return" << true << false;
+    QTest::newRow("click, then Tab and Return") << true << "Tab Return" << false << true;
+    QTest::newRow("Return, then Shift+Tab and Return") << false << "Backtab Return" << false << true;
+    QTest::newRow("click, then Escape") << true << "Escape" << false << false;
+}
+
+void TestSignInView::existsBoxAnsweredAtOnce()
+{
+    QFETCH(bool, openByClick);
+    QFETCH(QString, answer);
+    QFETCH(bool, returnToList);
+    QFETCH(bool, quit);
+    QVERIFY(AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("frank"), false));
+    QVERIFY(openPage());
+    UiDriver &ui = *m_run->ui;
+    UI_VERIFY(ui, type(m_run->nameEdit(), QStringLiteral("frank")));
+    UI_VERIFY(ui, type(m_run->passwordEdit(), QStringLiteral("secret-2")));
+
+    // The box runs its own loop: it is answered from inside it, once it is up.
+    QString outcome = QStringLiteral("no box");
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<MMessageBox *>(ui.modalWindow());
+        if (!box || box->sceneWindowState() != MSceneWindow::Appeared)
+            return;
+        poll.stop();
+        if (answer.startsWith(QLatin1String("qtn_"))) {
+            if (!ui.click(ui.find<MButton>(qtTrId(answer.toLatin1().constData()))))
+                outcome = ui.lastError();
+        } else {
+            for (const QString &key : answer.split(QLatin1Char(' '))) {
+                if (key == QLatin1String("Return"))
+                    ui.pressReturn();
+                else if (key == QLatin1String("Tab"))
+                    ui.pressKey(Qt::Key_Tab);
+                else if (key == QLatin1String("Backtab"))
+                    ui.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+                else
+                    ui.pressKey(Qt::Key_Escape);
+            }
+        }
+        if (box->sceneWindowState() == MSceneWindow::Appeared) {
+            outcome = QStringLiteral("the box is still up");
+            box->reject(); // not answered: end its loop, the test fails below
+        } else if (outcome == QLatin1String("no box")) {
+            outcome = QStringLiteral("answered");
+        }
+    });
+    poll.start();
+    if (openByClick)
+        UI_VERIFY(ui, click(m_run->signInButton()));
+    else
+        UI_VERIFY(ui, pressReturn());
+    QCOMPARE(outcome, QStringLiteral("answered"));
+    QCOMPARE(m_run->plugin->returnToAccountsList(), returnToList);
+    QCOMPARE(m_run->plugin->hasQuit(), quit);
+    QVERIFY(!m_run->events.contains("validating"));
+    QVERIFY(ui.waitForIdle());
+    QVERIFY(!ui.modalWindow());
 }
 
 void TestSignInView::progressPageShownAndReused()

@@ -236,6 +236,16 @@ struct MSceneManager::Private {
     const MSceneWindow *announcedPage = nullptr;
     bool announceAgain = false;
 
+    // A window opened from a click (a button's clicked() runs inside its
+    // release) would otherwise leave the grab with the item clicked, and the
+    // first press on the new window would go there.
+    void releaseMouseGrab(MSceneWindow *w)
+    {
+        QGraphicsItem *grabber = scene->mouseGrabberItem();
+        if (grabber && grabber != w && !w->isAncestorOf(grabber))
+            grabber->ungrabMouse();
+    }
+
     void takeFocus(MSceneWindow *w)
     {
         QGraphicsItem *focus = scene->focusItem();
@@ -517,8 +527,10 @@ void MSceneManager::appearSceneWindow(MSceneWindow *w, MSceneWindow::DeletionPol
     if (!guard)
         return;
     w->show();
-    if (w->isModal())
+    if (w->isModal()) {
+        d->releaseMouseGrab(w);
         d->takeFocus(w);
+    }
 
     Q_EMIT w->appearing();
     if (!guard || w->d->state != MSceneWindow::Appearing)
