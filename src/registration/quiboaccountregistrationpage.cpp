@@ -191,6 +191,7 @@ void QuiboAccountRegistrationPage::createContent()
     connect(d->registerButton, &MButton::clicked, this, &QuiboAccountRegistrationPage::registerButtonClicked);
     d->cancelButton = addToolBarButton("qtn_comm_cancel");
     connect(d->cancelButton, &MButton::clicked, this, &QuiboAccountRegistrationPage::cancelButtonClicked);
+    setCancelButton(d->cancelButton);
 
     using Page = QuiboAccountRegistrationPage;
     const struct {

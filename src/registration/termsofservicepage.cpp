@@ -83,6 +83,7 @@ void TermsOfServicePage::createContent()
 
     d->declineButton = PageParts::button(qtTrId("qtn_quib_tos_decline"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->declineButton, &MButton::clicked, this, &TermsOfServicePage::declineButtonClicked);
+    setCancelButton(d->declineButton);
     auto *decline = new MWidgetAction(central);
     decline->setLocation(MAction::ToolBarLocation);
     decline->setWidget(d->declineButton);

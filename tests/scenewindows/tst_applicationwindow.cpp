@@ -218,6 +218,7 @@ void TestApplicationWindow::back_data()
     QTest::newRow("root page, back key") << "root" << "key" << false << 0 << false;
     QTest::newRow("root page, close button") << "root" << "button" << false << 0 << true;
     QTest::newRow("close-window page, escape button") << "close window" << "button" << false << 0 << true;
+    QTest::newRow("close-window root page, back key") << "close window root" << "key" << false << 0 << true;
 }
 
 void TestApplicationWindow::back()
@@ -237,9 +238,11 @@ void TestApplicationWindow::back()
         top.setEscapeMode(MApplicationPageModel::EscapeManualBack);
     else if (setup == QLatin1String("close window"))
         top.setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
+    else if (setup == QLatin1String("close window root"))
+        root.setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
     root.appear(window);
     MApplicationPage *expectedTop = &root;
-    if (setup != QLatin1String("root")) {
+    if (!setup.startsWith(QLatin1String("root")) && setup != QLatin1String("close window root")) {
         top.appear(window);
         expectedTop = &top;
     }

@@ -163,6 +163,9 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     MApplicationPage *page = mainPage();
     if (account->provider().isValid())
         page->setTitle(account->provider().displayName());
+    // Escape leaves a new account's setup as the close button does.
+    if (type == CreateNew)
+        page->setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
     if (type == EditExisting) {
         // An existing account is saved when the user says it is done.
         auto *done = new MAction(qtTrId("qtn_comm_command_done"), page);

@@ -1,6 +1,7 @@
 #include "mscenemanager.h"
 
 #include "mapplicationpage.h"
+#include "mbutton.h"
 #include "mscenewindow_p.h"
 
 #include <QGraphicsScene>
@@ -624,6 +625,13 @@ bool MSceneManager::requestBack()
         return true;
     }
     MApplicationPage *page = currentPage();
+    if (page && page->sceneWindowState() == MSceneWindow::Appeared) {
+        MButton *cancel = page->cancelButton();
+        if (cancel && cancel->isVisible() && cancel->isEnabled()) {
+            cancel->click();
+            return true;
+        }
+    }
     if (!page || pageHistory().isEmpty() || page->sceneWindowState() != MSceneWindow::Appeared)
         return false;
     // A page without a visible back button offers its own way out.

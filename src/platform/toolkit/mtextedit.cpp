@@ -489,6 +489,11 @@ void MTextEditView::drawContents(QPainter *painter, const QStyleOptionGraphicsIt
     painter->restore();
 }
 
+QRectF MTextEditView::focusFrameRect() const
+{
+    return QRectF();
+}
+
 void MTextEditView::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {

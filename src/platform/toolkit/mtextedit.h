@@ -156,6 +156,8 @@ protected:
     void updateData(const QList<const char *> &modifications) override;
     void drawBackground(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
     void drawContents(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
+    // The focused border shows the focus.
+    QRectF focusFrameRect() const override;
 
 private:
     MTextEdit *edit() const;
