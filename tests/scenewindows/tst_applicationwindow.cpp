@@ -73,6 +73,8 @@ private Q_SLOTS:
     void deletedPageTakesItsToolBarWidget();
     void navigationBar_data();
     void navigationBar();
+    void fittedSize_data();
+    void fittedSize();
     void back_data();
     void back();
     void execReturnsTheClickedButton_data();
@@ -200,6 +202,26 @@ void TestApplicationWindow::navigationBar()
     page.setComponentsDisplayMode(MApplicationPage::AllComponents, MApplicationPageModel::Show);
     QVERIFY(window->isNavigationBarVisible());
     QVERIFY(page.geometry().top() > 0);
+}
+
+void TestApplicationWindow::fittedSize_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("fitted");
+    QTest::newRow("portrait on a 1024x768 screen") << QSize(480, 854) << QSize(1016, 728) << QSize(409, 728);
+    QTest::newRow("landscape on a 1024x768 screen") << QSize(854, 480) << QSize(1016, 728) << QSize(854, 480);
+    QTest::newRow("landscape on a narrow screen") << QSize(854, 480) << QSize(800, 560) << QSize(800, 449);
+    QTest::newRow("exactly the room") << QSize(854, 480) << QSize(854, 480) << QSize(854, 480);
+    QTest::newRow("no room known") << QSize(854, 480) << QSize() << QSize(854, 480);
+}
+
+void TestApplicationWindow::fittedSize()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, room);
+    QFETCH(QSize, fitted);
+    QCOMPARE(MWindow::fittedSize(wanted, room), fitted);
 }
 
 void TestApplicationWindow::back_data()

@@ -20,6 +20,7 @@
 #include "minfobanner.h"
 #include "minputmethodstate.h"
 #include "mlabel.h"
+#include "mpannableviewport.h"
 #include "mscenemanager.h"
 
 #include <QPointer>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void registrationByReturn();
     void registrationWalkAndEscape();
     void progressPageStoppedByKeyboard();
+    void wheelScrollsPage_data();
+    void wheelScrollsPage();
 
 private:
     bool openPage(bool portrait = false);
@@ -409,6 +412,49 @@ void TestKeyboardWalk::progressPageStoppedByKeyboard()
     QCOMPARE(stopped.count(), 1);
     QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(ui.currentPage()));
     QVERIFY(ui.bannerTexts().isEmpty());
+}
+
+void TestKeyboardWalk::wheelScrollsPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("portrait");
+    QTest::newRow("sign-in, landscape") << "signin" << false;
+    QTest::newRow("terms, landscape") << "terms" << false;
+    QTest::newRow("registration, landscape") << "registration" << false;
+}
+
+void TestKeyboardWalk::wheelScrollsPage()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, portrait);
+    QVERIFY(openPage(portrait));
+    UiDriver &ui = *m_run->ui;
+    if (page != QLatin1String("signin")) {
+        QVERIFY(openTermsByKeyboard());
+        if (page == QLatin1String("registration")) {
+            QVERIFY(tabTo(ui.find<MButton>(qtTrId("qtn_quib_tos_accept"))));
+            UI_VERIFY(ui, pressReturn());
+            QVERIFY(ui.waitForWindow<QuiboAccountRegistrationPage>());
+        }
+    }
+    QVERIFY(ui.waitForIdle());
+    MPannableViewport *viewport = ui.currentPage()->pannableViewport();
+    if (viewport->range().height() <= 0)
+        QSKIP("the page fits: nothing to scroll");
+    // Over a label of the content, not over empty page.
+    MLabel *over = nullptr;
+    for (MLabel *l : itemsBelow<MLabel>(viewport)) {
+        if (!over && l->isVisible() && notInSight(ui, l).isEmpty())
+            over = l;
+    }
+    QVERIFY(over);
+    const QPoint at = ui.view()->mapFromScene(over->sceneBoundingRect().center());
+    for (int i = 0; i < 20 && viewport->position().y() < viewport->range().height(); ++i) {
+        QWheelEvent wheel(at, ui.view()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(ui.view()->viewport(), &wheel);
+    }
+    QCOMPARE(viewport->position().y(), viewport->range().height());
 }
 
 QTEST_MAIN(TestKeyboardWalk)

@@ -5,6 +5,8 @@
 #include "mapplicationpage.h"
 
 #include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGraphicsWidget>
 #include <QKeyEvent>
 
@@ -35,13 +37,35 @@ MWindow::MWindow(QWidget *parent)
         const bool roomPortrait = room.height() > room.width();
         if (isWindow() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             && roomPortrait != (orientation() == M::Portrait))
-            resize(room.transposed());
+            fitToScreen(room.transposed());
         updateTransform();
         Q_EMIT orientationAngleChanged(angle);
     });
     connect(d->manager, &MSceneManager::orientationChanged, this, &MWindow::orientationChanged);
-    resize(d->manager->visibleSceneSize(M::Landscape));
+    fitToScreen(d->manager->visibleSceneSize(M::Landscape));
     updateTransform();
+}
+
+QSize MWindow::fittedSize(const QSize &wanted, const QSize &room)
+{
+    if (wanted.isEmpty() || room.isEmpty() || (wanted.width() <= room.width() && wanted.height() <= room.height()))
+        return wanted;
+    return wanted.scaled(room, Qt::KeepAspectRatio);
+}
+
+void MWindow::fitToScreen(const QSize &wanted)
+{
+    QSize size = wanted;
+    // A screen without a display behind it has nothing to fit.
+    QScreen *screen = this->screen();
+    if (screen && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QSize room = screen->availableGeometry().size();
+        // The frame's bars, known once shown; a usual title bar before.
+        const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(8, 40);
+        room -= frame;
+        size = fittedSize(wanted, room);
+    }
+    resize(size);
 }
 
 MWindow::~MWindow()

@@ -27,6 +27,9 @@ public:
     M::OrientationAngle orientationAngle() const;
     QSize visibleSceneSize() const;
 
+    // `wanted` made small enough for `room`, keeping its shape.
+    static QSize fittedSize(const QSize &wanted, const QSize &room);
+
     // What Tab walks through: inside the top-most sheet or dialog when one is
     // up, else the current page and the bars around it; each part top to
     // bottom, a row in reading order.
@@ -49,6 +52,8 @@ protected:
 
 private:
     void updateTransform();
+    // Resizes a window of its own to the scene's shape, no larger than its screen.
+    void fitToScreen(const QSize &wanted);
     struct Private;
     Private *const d;
 };
