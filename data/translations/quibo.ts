@@ -64,6 +64,16 @@
         <extracomment>Banner: the retyped password differs or is missing.</extracomment>
         <translation>The passwords do not match</translation>
     </message>
+    <message id="qtn_quib_signed_in_as">
+        <source>Signed in to Quibo as %1</source>
+        <extracomment>Banner after a successful sign-in, just before the setup closes. %1: the Quibo name.</extracomment>
+        <translation>Signed in to Quibo as %1</translation>
+    </message>
+    <message id="qtn_quib_account_created">
+        <source>Quibo account %1 created. You are signed in.</source>
+        <extracomment>Banner after a successful registration, just before the setup closes. %1: the new Quibo name.</extracomment>
+        <translation>Quibo account %1 created. You are signed in.</translation>
+    </message>
     <message id="qtn_quib_name_unavailable">
         <source>This Quibo name is taken. Choose another one.</source>
         <extracomment>Registration error.</extracomment>

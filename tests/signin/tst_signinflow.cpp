@@ -7,6 +7,7 @@
 #include "zephraclient.h"
 
 #include "progressindicatorpage.h"
+#include "quiboaccountplugin.h"
 #include "quiboaccountregistrationpage.h"
 #include "quiboaccountsetupcontext.h"
 #include "quiboaccountwidget.h"
@@ -141,8 +142,11 @@ void TestSignInFlow::signInAsDemoUser()
     QCOMPARE(m_run->events.filter(QStringLiteral("error")), QStringList());
     QCOMPARE(storedName(), QString::fromLatin1(DemoName));
     QVERIFY(m_run->account->credentialsId() != 0);
-    QCOMPARE(m_run->bannerTexts(), QStringList());
+    // A word of what was done, then the end.
+    QCOMPARE(m_run->bannerTexts(), QStringList{QStringLiteral("Signed in to Quibo as demo.user")});
+    QVERIFY(!m_run->plugin->hasQuit());
     QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
 }
 
 void TestSignInFlow::signInRefused_data()
@@ -223,7 +227,9 @@ void TestSignInFlow::registerNewUser()
     QVERIFY(m_run->ui->waitForWindow<ProgressIndicatorPage>());
     QVERIFY2(waitFor(QStringLiteral("saved")), qPrintable(m_run->events.join(QLatin1Char(' '))));
     QCOMPARE(storedName(), QStringLiteral("nora.newcomer"));
-    QCOMPARE(m_run->bannerTexts(), QStringList());
+    QCOMPARE(m_run->bannerTexts(),
+             QStringList{QStringLiteral("Quibo account nora.newcomer created. You are signed in.")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
     // The service knows the new user.
     const QDBusMessage state = control(QStringLiteral("UserState"), {QStringLiteral("nora.newcomer")});
     QCOMPARE(state.type(), QDBusMessage::ReplyMessage);

@@ -187,7 +187,13 @@ void TestStoring::newAccountStored()
     QCOMPARE(run.events, QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
                                       QStringLiteral("credentialStored:1"), QStringLiteral("stored"),
                                       QStringLiteral("saved")}));
-    QVERIFY(AccountsUI::shownInfoBanners().isEmpty());
+    // Only the word of what was done, no warning.
+    const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().text, credentials.registration
+                                       ? qtTrId("qtn_quib_account_created").arg(credentials.name)
+                                       : qtTrId("qtn_quib_signed_in_as").arg(credentials.name));
+    QCOMPARE(banners.first().feedback, QString());
 
     // What was saved (ag-tool below reads it from another process: a second
     // account manager in this one would break the database's locks).
@@ -301,8 +307,10 @@ void TestStoring::linkFailureKeepsAccount()
     QCOMPARE(run.events.last(), QStringLiteral("saved"));
     QVERIFY(run.events.filter(QStringLiteral("error")).isEmpty());
 
+    // The warning, then the word of the sign-in.
     const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
-    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.size(), 2);
+    QCOMPARE(banners.last().text, qtTrId("qtn_quib_signed_in_as").arg(QLatin1String(DemoName)));
     QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));
     QCOMPARE(banners.first().type, 0);
     QCOMPARE(banners.first().timeout, 3000u);

@@ -71,6 +71,7 @@ struct ProviderPluginProcess::Private {
     MApplicationWindow *window = nullptr;
     QPointer<MApplicationPage> page;
     bool returnToAccountsList = false;
+    QString savedMessage;
     bool quit = false;
     bool saving = false;
     bool linking = false;
@@ -237,11 +238,34 @@ void ProviderPluginProcess::onSynced()
     finishSaved();
 }
 
+void ProviderPluginProcess::setSavedMessage(const QString &text)
+{
+    d->savedMessage = text;
+}
+
+QString ProviderPluginProcess::savedMessage() const
+{
+    return d->savedMessage;
+}
+
+int ProviderPluginProcess::savedMessageTime()
+{
+    return 2000;
+}
+
 void ProviderPluginProcess::finishSaved()
 {
     Q_EMIT accountSaved();
     setReturnToAccountsList(true);
-    quit();
+    if (d->savedMessage.isEmpty()) {
+        quit();
+        return;
+    }
+    // Nothing more to do on the pages while the word is read.
+    if (d->window)
+        d->window->setInteractive(false);
+    showInfoBanner(d->savedMessage, MInfoBanner::Information, savedMessageTime(), QString());
+    QTimer::singleShot(savedMessageTime(), this, &ProviderPluginProcess::quit);
 }
 
 void ProviderPluginProcess::onSyncError(Accounts::Error error)
