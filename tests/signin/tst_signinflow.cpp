@@ -24,6 +24,9 @@
 #include <Accounts/Account>
 #include <Accounts/Manager>
 
+#include <TelepathyQt/Account>
+#include <TelepathyQt/AccountManager>
+#include <TelepathyQt/PendingReady>
 #include <TelepathyQt/Types>
 
 #include <QDBusMessage>
@@ -234,6 +237,28 @@ void TestSignInFlow::registerNewUser()
     const QDBusMessage state = control(QStringLiteral("UserState"), {QStringLiteral("nora.newcomer")});
     QCOMPARE(state.type(), QDBusMessage::ReplyMessage);
     QVERIFY(state.arguments().value(0).toString().contains(QStringLiteral("nora@quibo.example")));
+
+    // Mission Control brings the new account online with what was stored:
+    // the name and the sign-on credentials, no password of its own.
+    Tp::AccountManagerPtr manager = Tp::AccountManager::create(QDBusConnection::sessionBus());
+    Tp::PendingReady *ready = manager->becomeReady();
+    QSignalSpy managerReady(ready, &Tp::PendingOperation::finished);
+    QVERIFY(managerReady.wait(30000));
+    QVERIFY(!ready->isError());
+    Tp::AccountPtr account;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Tp::AccountPtr &a : manager->allAccounts()) {
+                if (a->parameters().value(QStringLiteral("account")).toString() == QLatin1String("nora.newcomer"))
+                    account = a;
+            }
+            return !account.isNull();
+        }(),
+        20000);
+    QVERIFY(!account->parameters().contains(QStringLiteral("password")));
+    QVERIFY(account->parameters().value(QStringLiteral("CredentialsId")).toUInt() != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(account->connectionStatus()), int(Tp::ConnectionStatusConnected), 30000);
+    QCOMPARE(account->normalizedName(), QStringLiteral("nora.newcomer"));
 }
 
 void TestSignInFlow::signInAfterRefusedRegistration()
