@@ -84,6 +84,16 @@
         <extracomment>Button or action that closes a page or sheet without saving.</extracomment>
         <translation>Cancel</translation>
     </message>
+    <message id="qtn_comm_back">
+        <source>Back</source>
+        <extracomment>Name of the window's back button, read by a screen reader.</extracomment>
+        <translation>Back</translation>
+    </message>
+    <message id="qtn_comm_hide_keyboard">
+        <source>Hide the keyboard</source>
+        <extracomment>Name of the key that hides the on-screen keyboard, read by a screen reader.</extracomment>
+        <translation>Hide the keyboard</translation>
+    </message>
     <message id="qtn_comm_close">
         <source>Close</source>
         <extracomment>Dialog button that closes a note without choosing anything.</extracomment>

@@ -2,6 +2,7 @@
 
 #include "mscenemanager.h"
 
+#include "maccessible.h"
 #include "mapplicationpage.h"
 
 #include <QGraphicsScene>
@@ -44,6 +45,14 @@ MWindow::MWindow(QWidget *parent)
     connect(d->manager, &MSceneManager::orientationChanged, this, &MWindow::orientationChanged);
     fitToScreen(d->manager->visibleSceneSize(M::Landscape));
     updateTransform();
+    MAccessible::install();
+    // A screen reader follows the keyboard focus.
+    connect(scene, &QGraphicsScene::focusItemChanged, this, [](QGraphicsItem *focus) {
+        if (!QAccessible::isActive() || !focus || !focus->toGraphicsObject())
+            return;
+        QAccessibleEvent event(focus->toGraphicsObject(), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 QSize MWindow::fittedSize(const QSize &wanted, const QSize &room)
