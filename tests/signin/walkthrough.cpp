@@ -232,6 +232,67 @@ void registrationPages(bool portrait)
     resetService();
 }
 
+// A sign-in and a registration that go through: the word before the end.
+void completed()
+{
+    resetService();
+    {
+        std::unique_ptr<SignInRun> run = openPage();
+        if (!run)
+            return;
+        UiDriver &ui = *run->ui;
+        check(ui.type(run->nameEdit(), QStringLiteral("demo.user")) && ui.type(run->passwordEdit(), QStringLiteral("Quibo-Demo-1"))
+                  && ui.pressReturn(),
+              QStringLiteral("signing in"), &ui);
+        check(waitForBanner(*run, qtTrId("qtn_quib_signed_in_as").arg(QStringLiteral("demo.user"))),
+              QStringLiteral("the signed-in banner"));
+        shot(*run, QStringLiteral("17-signed-in"));
+    }
+    std::unique_ptr<SignInRun> run = openPage();
+    if (!run)
+        return;
+    UiDriver &ui = *run->ui;
+    MLabel *link = nullptr;
+    for (MLabel *l : itemsBelow<MLabel>(run->widget)) {
+        if (l->text() == qtTrId("qtn_acc_login_register_here"))
+            link = l;
+    }
+    check(run->reveal(link) && ui.click(link) && ui.waitForWindow<TermsOfServicePage>()
+              && ui.click(qtTrId("qtn_quib_tos_accept")),
+          QStringLiteral("to the registration page"), &ui);
+    QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
+    if (!check(page != nullptr, QStringLiteral("the registration page"), &ui))
+        return;
+    check(run->fillRegistration(page, {"Walter Walk", "walter.walk", "Walk-Pass-12", "Walk-Pass-12", "walter@quibo.example"}),
+          QStringLiteral("filling in a new account"));
+    check(ui.click(qtTrId("qtn_quib_register_button")), QStringLiteral("registering"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_quib_account_created").arg(QStringLiteral("walter.walk"))),
+          QStringLiteral("the account-created banner"));
+    shot(*run, QStringLiteral("18-account-created"));
+    resetService();
+}
+
+// What a keyboard user sees: the focus frame, a selection.
+void keyboard()
+{
+    std::unique_ptr<SignInRun> run = openPage();
+    if (!run)
+        return;
+    UiDriver &ui = *run->ui;
+    check(ui.type(run->nameEdit(), QStringLiteral("anna.berg")) && ui.type(run->passwordEdit(), QStringLiteral("Quibo-Demo-1")),
+          QStringLiteral("typing"), &ui);
+    for (int i = 0; i < 10 && !run->signInButton()->hasFocus(); ++i)
+        ui.focusNext();
+    check(run->signInButton()->hasFocus(), QStringLiteral("Tab to the sign-in button"));
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+    shot(*run, QStringLiteral("19-signin-keyboard-focus"));
+    check(ui.click(run->nameEdit()) && ui.pressKey(Qt::Key_End) && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier)
+              && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier) && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier)
+              && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier),
+          QStringLiteral("selecting"), &ui);
+    shot(*run, QStringLiteral("20-signin-selection"));
+}
+
 void rightToLeft()
 {
     const QString hebrewName = QString::fromUtf8("\xd7\xa9\xd7\x9d \xd7\xa7\xd7\x95\xd7\x95\xd7\x99\xd7\x91\xd7\x95");
@@ -267,6 +328,8 @@ int main(int argc, char **argv)
     registrationPages(false);
     registrationPages(true);
     rightToLeft();
+    completed();
+    keyboard();
 
     for (const QString &path : qAsConst(saved))
         std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
