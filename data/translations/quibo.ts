@@ -64,6 +64,11 @@
         <extracomment>Banner: the retyped password differs or is missing.</extracomment>
         <translation>The passwords do not match</translation>
     </message>
+    <message id="qtn_quib_no_browser">
+        <source>No web browser could open the page. Its address is %1</source>
+        <extracomment>Banner when a web page cannot be opened. %1: the page's address.</extracomment>
+        <translation>No web browser could open the page. Its address is %1</translation>
+    </message>
     <message id="qtn_quib_signed_in_as">
         <source>Signed in to Quibo as %1</source>
         <extracomment>Banner after a successful sign-in, just before the setup closes. %1: the Quibo name.</extracomment>

@@ -125,6 +125,8 @@ void QuiboAccountRegistrationPage::createContent()
 
     QGraphicsWidget *central = centralWidget();
     auto *layout = new MLayout(central);
+    // The styles carry the margins, as on the other pages.
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
 
     const Qt::Alignment labelAlignment = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;

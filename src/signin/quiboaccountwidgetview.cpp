@@ -240,9 +240,7 @@ void QuiboAccountWidgetView::signInButtonClicked()
 
 void QuiboAccountWidgetView::forgotPasswordClicked(QString)
 {
-    const QUrl url = QuiboWebAddresses::loginForm();
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    PageParts::openInBrowser(QuiboWebAddresses::loginForm());
 }
 
 void QuiboAccountWidgetView::createNewQuiboAccount()

@@ -15,6 +15,7 @@
 #include "quiboaccountwidget.h"
 #include "quiboaccountwidgetmodel.h"
 #include "quiboheaderitem.h"
+#include "quibowebaddresses.h"
 #include "termsofservicepage.h"
 
 #include "abstractsetupcontext.h"
@@ -69,6 +70,8 @@ private Q_SLOTS:
 
     void forgotPasswordOpensLoginForm_data();
     void forgotPasswordOpensLoginForm();
+    void noBrowserShowsTheAddress_data();
+    void noBrowserShowsTheAddress();
     void newAccountLinkOpensTermsEachTime();
     void acceptedTermsReuseRegistrationPage();
     void registrationEntriesStartRegistration();
@@ -527,6 +530,36 @@ void TestSignInView::forgotPasswordOpensLoginForm()
     UI_VERIFY(*m_run->ui, click(m_run->label(qtTrId("qtn_comm_forgot_cred"))));
     QCOMPARE(urls.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     QCOMPARE(m_run->events, QStringList());
+}
+
+void TestSignInView::noBrowserShowsTheAddress_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("login form") << "login";
+    QTest::newRow("terms of service") << "terms";
+}
+
+void TestSignInView::noBrowserShowsTheAddress()
+{
+    QFETCH(QString, page);
+    // No handler and a platform without a browser: nothing takes the address.
+    QVERIFY(openPage());
+    UiDriver &ui = *m_run->ui;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openUrl")));
+    QString address;
+    if (page == QLatin1String("login")) {
+        address = QuiboWebAddresses::loginForm().toString();
+        UI_VERIFY(ui, click(m_run->label(qtTrId("qtn_comm_forgot_cred"))));
+    } else {
+        QVERIFY(revealRegistrationLink());
+        UI_VERIFY(ui, click(m_run->label(qtTrId("qtn_acc_login_register_here"))));
+        QVERIFY(ui.waitForWindow<TermsOfServicePage>());
+        UI_VERIFY(ui, click(qtTrId("qtn_quib_tos")));
+        address = QStringLiteral("/legal/terms/voip/");
+    }
+    QTRY_COMPARE(ui.bannerTexts().size(), 1);
+    QVERIFY2(ui.bannerTexts().first().contains(address), qPrintable(ui.bannerTexts().first()));
+    QVERIFY(ui.bannerTexts().first().startsWith(qtTrId("qtn_quib_no_browser").section(QLatin1Char('%'), 0, 0)));
 }
 
 void TestSignInView::newAccountLinkOpensTermsEachTime()

@@ -162,11 +162,17 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     if (!d->window)
         d->window = new MApplicationWindow;
     MApplicationPage *page = mainPage();
-    if (account->provider().isValid())
+    if (account->provider().isValid()) {
         page->setTitle(account->provider().displayName());
-    // Escape leaves a new account's setup as the close button does.
-    if (type == CreateNew)
+        d->window->setWindowTitle(account->provider().displayName());
+    }
+    if (type == CreateNew) {
+        // The setup's pages carry their own header with the service's name and
+        // hide the window's bar, as every later page of the setup does; Escape
+        // (or the window's own close button) leaves it.
+        page->setComponentsDisplayMode(MApplicationPage::NavigationBar, MApplicationPageModel::Hide);
         page->setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
+    }
     if (type == EditExisting) {
         // An existing account is saved when the user says it is done.
         auto *done = new MAction(qtTrId("qtn_comm_command_done"), page);

@@ -303,12 +303,10 @@ void MApplicationWindow::keyPressEvent(QKeyEvent *event)
     MWindow::keyPressEvent(event);
     if (event->isAccepted() || event->key() != Qt::Key_Escape || sceneManager()->modalSceneWindow())
         return;
-    MButton *escape = d->navigationBar->escapeButton();
     if (d->page && d->page->sceneWindowState() == MSceneWindow::Appeared
-        && d->page->escapeMode() == MApplicationPageModel::EscapeCloseWindow && d->navigationBar->isVisible()
-        && escape->isVisible()) {
+        && d->page->escapeMode() == MApplicationPageModel::EscapeCloseWindow) {
         event->accept();
-        escapeClicked();
+        close();
     }
 }
 
