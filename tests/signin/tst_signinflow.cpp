@@ -159,7 +159,7 @@ void TestSignInFlow::signInRefused_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("banner");
     QTest::addColumn<bool>("passwordCleared");
-    const QString refused = QStringLiteral("Sign-in failed. Check your username and password.");
+    const QString refused = QStringLiteral("Sign-in failed. Check the name and the password you typed.");
     const QString unreachable = QStringLiteral("Could not connect to Quibo. Try again later.");
     QTest::newRow("wrong password") << DemoName << "Quibo-Demo-2" << "" << refused << true;
     QTest::newRow("unknown name") << "nobody.here" << "Whatever-1" << "" << refused << true;

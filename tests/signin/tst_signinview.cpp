@@ -441,7 +441,7 @@ void TestSignInView::failureBanners_data()
     QTest::addColumn<bool>("passwordCleared");
     const QString unreachable = QStringLiteral("Could not connect to Quibo. Try again later.");
     QTest::newRow("authentication failed") << "AuthenticationFailed"
-                                           << "Sign-in failed. Check your username and password." << true;
+                                           << "Sign-in failed. Check the name and the password you typed." << true;
     QTest::newRow("connection failed") << "connection_to_service_failed" << unreachable << false;
     QTest::newRow("empty error name") << "" << unreachable << false;
     QTest::newRow("registration error name") << "QuiboNameInUse" << unreachable << false;

@@ -146,9 +146,12 @@ bool MTextEdit::insert(const QString &text)
     const QString current = selStart >= 0 ? whole.left(selStart) + whole.mid(selStart + selLength) : whole;
     const int cursor = selStart >= 0 ? selStart : qBound(0, model()->cursorPosition(), current.size());
     const int room = maxLength() - current.size();
-    if (room <= 0)
+    if (room <= 0) {
+        Q_EMIT maximumLengthReached();
         return false;
+    }
     if (ins.size() > room) {
+        Q_EMIT maximumLengthReached();
         ins.truncate(room);
         // Never leave half of a surrogate pair behind.
         if (!ins.isEmpty() && ins.at(ins.size() - 1).isHighSurrogate())

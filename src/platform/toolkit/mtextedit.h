@@ -125,6 +125,8 @@ Q_SIGNALS:
     void gainedFocus(Qt::FocusReason reason);
     void lostFocus(Qt::FocusReason reason);
     void cursorPositionChanged();
+    // Typed or pasted text was cut or refused for the maximum length.
+    void maximumLengthReached();
 
 protected:
     void updateData(const QList<const char *> &modifications) override;
