@@ -15,8 +15,12 @@ state=${QUIBO_DEMO_STATE:-$build/demo-session}
 mkdir -p "$state"
 session=("$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 0 --)
 
+# The session bus tells of every service it starts; a user needs none of it.
+quiet() { grep --line-buffered -v -e '^dbus-daemon\[' >&2 || true; }
+
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec "${session[@]}" "$build/bin/quiboplugin" "$@"
+  "${session[@]}" "$build/bin/quiboplugin" "$@" 2> >(quiet)
+  exit $?
 fi
 
 shots=${QUIBO_SCREENSHOT_DIR:-$here/screenshots}
@@ -32,4 +36,4 @@ for _ in $(seq 50); do
   DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
-DISPLAY=$display "${session[@]}" "$build/bin/quiboplugin" --screenshot "$shot" "$@"
+DISPLAY=$display "${session[@]}" "$build/bin/quiboplugin" --screenshot "$shot" "$@" 2> >(quiet)
