@@ -25,6 +25,8 @@ if [ -z "$(ls -A "$pictures" 2>/dev/null)" ]; then
 fi
 session=("$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 0 --)
 
+# The session bus tells of every service it starts; a user needs none of it.
+quiet() { grep --line-buffered -v -e '^dbus-daemon\[' >&2 || true; }
 args=("$@")
 for i in "${!args[@]}"; do
   if [ "${args[$i]}" = "--edit" ] && [ "${args[$((i + 1))]:-}" = "demo" ]; then
@@ -40,7 +42,8 @@ done
 set -- "${args[@]}"
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-  exec "${session[@]}" "$build/bin/quiboplugin" "$@"
+  "${session[@]}" "$build/bin/quiboplugin" "$@" 2> >(quiet)
+  exit $?
 fi
 
 shots=${QUIBO_SCREENSHOT_DIR:-$here/screenshots}
@@ -56,4 +59,4 @@ for _ in $(seq 50); do
   DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
-DISPLAY=$display "${session[@]}" "$build/bin/quiboplugin" --screenshot "$shot" "$@"
+DISPLAY=$display "${session[@]}" "$build/bin/quiboplugin" --screenshot "$shot" "$@" 2> >(quiet)

@@ -47,10 +47,23 @@ int hashPassword()
     return 0;
 }
 
+// The service library's contact list adaptee connects to a signal of a
+// signature it does not have, once per connection; nothing is lost by it, and
+// a terminal full of it hides what matters.
+QtMessageHandler previousHandler = nullptr;
+void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QObject::connect: No such signal Tp::BaseConnectionContactListInterface::Adaptee")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    previousHandler = qInstallMessageHandler(quietHandler);
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--hash-password")))
         return hashPassword();

@@ -20,9 +20,9 @@
         <translation>Sign in</translation>
     </message>
     <message id="qtn_acc_auth_failed_infobanner">
-        <source>Sign-in failed. Check your username and password.</source>
+        <source>Sign-in failed. Check the name and the password you typed.</source>
         <extracomment>Banner: the service refused the name or password.</extracomment>
-        <translation>Sign-in failed. Check your username and password.</translation>
+        <translation>Sign-in failed. Check the name and the password you typed.</translation>
     </message>
     <message id="qtn_acc_conn_to_service_fail">
         <source>Could not connect to %1. Try again later.</source>
@@ -84,6 +84,16 @@
         <extracomment>Button or action that closes a page or sheet without saving.</extracomment>
         <translation>Cancel</translation>
     </message>
+    <message id="qtn_comm_back">
+        <source>Back</source>
+        <extracomment>Name of the window's back button, read by a screen reader.</extracomment>
+        <translation>Back</translation>
+    </message>
+    <message id="qtn_comm_hide_keyboard">
+        <source>Hide the keyboard</source>
+        <extracomment>Name of the key that hides the on-screen keyboard, read by a screen reader.</extracomment>
+        <translation>Hide the keyboard</translation>
+    </message>
     <message id="qtn_comm_close">
         <source>Close</source>
         <extracomment>Dialog button that closes a note without choosing anything.</extracomment>
@@ -100,9 +110,9 @@
         <translation>Done</translation>
     </message>
     <message id="qtn_comm_cred_not_same">
-        <source>The password cannot be the same as the username</source>
+        <source>The password cannot be the same as the name.</source>
         <extracomment>Registration error.</extracomment>
-        <translation>The password cannot be the same as the username</translation>
+        <translation>The password cannot be the same as the name.</translation>
     </message>
     <message id="qtn_comm_cred_too_long">
         <source>The password is too long</source>
@@ -135,9 +145,9 @@
         <translation>Forgot your password?</translation>
     </message>
     <message id="qtn_comm_id_too_short">
-        <source>The username is too short</source>
+        <source>The name is too short.</source>
         <extracomment>Registration error.</extracomment>
-        <translation>The username is too short</translation>
+        <translation>The name is too short.</translation>
     </message>
     <message id="qtn_comm_invalid_chars">
         <source>Contains characters that are not allowed. Check and try again.</source>

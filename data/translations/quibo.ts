@@ -64,6 +64,66 @@
         <extracomment>Banner: the retyped password differs or is missing.</extracomment>
         <translation>The passwords do not match</translation>
     </message>
+    <message id="qtn_quib_name_rule_length">
+        <source>A Quibo name has 3 to 32 characters.</source>
+        <extracomment>Rule shown after a refused Quibo name.</extracomment>
+        <translation>A Quibo name has 3 to 32 characters.</translation>
+    </message>
+    <message id="qtn_quib_name_rule_chars">
+        <source>Use only the letters a-z, the digits 0-9 and . - _</source>
+        <extracomment>Rule shown after a Quibo name with characters that are not allowed.</extracomment>
+        <translation>Use only the letters a-z, the digits 0-9 and . - _</translation>
+    </message>
+    <message id="qtn_quib_name_rule_start">
+        <source>A Quibo name starts with a letter.</source>
+        <extracomment>Rule shown after a Quibo name that starts with something else.</extracomment>
+        <translation>A Quibo name starts with a letter.</translation>
+    </message>
+    <message id="qtn_quib_password_rule_length">
+        <source>A password has 6 to 64 characters.</source>
+        <extracomment>Rule shown after a refused password.</extracomment>
+        <translation>A password has 6 to 64 characters.</translation>
+    </message>
+    <message id="qtn_quib_password_rule_mix">
+        <source>Use at least two of: lower-case letters, upper-case letters, digits, other characters.</source>
+        <extracomment>Rule shown after a password that is too simple.</extracomment>
+        <translation>Use at least two of: lower-case letters, upper-case letters, digits, other characters.</translation>
+    </message>
+    <message id="qtn_quib_password_rule_blanks">
+        <source>A password cannot begin or end with a space.</source>
+        <extracomment>Rule shown after a password with a leading or trailing blank.</extracomment>
+        <translation>A password cannot begin or end with a space.</translation>
+    </message>
+    <message id="qtn_quib_password_rule_chars">
+        <source>A password cannot contain control characters.</source>
+        <extracomment>Rule shown after a password with control characters.</extracomment>
+        <translation>A password cannot contain control characters.</translation>
+    </message>
+    <message id="qtn_quib_email_rule">
+        <source>Type the address as name@example.com.</source>
+        <extracomment>Rule shown after a refused e-mail address.</extracomment>
+        <translation>Type the address as name@example.com.</translation>
+    </message>
+    <message id="qtn_quib_name_max_reached">
+        <source>A Quibo name has at most 32 characters.</source>
+        <extracomment>Banner when typing past the longest Quibo name.</extracomment>
+        <translation>A Quibo name has at most 32 characters.</translation>
+    </message>
+    <message id="qtn_quib_no_browser">
+        <source>No web browser could open the page. Its address is %1</source>
+        <extracomment>Banner when a web page cannot be opened. %1: the page's address.</extracomment>
+        <translation>No web browser could open the page. Its address is %1</translation>
+    </message>
+    <message id="qtn_quib_signed_in_as">
+        <source>Signed in to Quibo as %1</source>
+        <extracomment>Banner after a successful sign-in, just before the setup closes. %1: the Quibo name.</extracomment>
+        <translation>Signed in to Quibo as %1</translation>
+    </message>
+    <message id="qtn_quib_account_created">
+        <source>Quibo account %1 created. You are signed in.</source>
+        <extracomment>Banner after a successful registration, just before the setup closes. %1: the new Quibo name.</extracomment>
+        <translation>Quibo account %1 created. You are signed in.</translation>
+    </message>
     <message id="qtn_quib_name_unavailable">
         <source>This Quibo name is taken. Choose another one.</source>
         <extracomment>Registration error.</extracomment>

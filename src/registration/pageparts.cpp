@@ -1,5 +1,10 @@
 #include "pageparts.h"
 
+#include "infobanner.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "quiboheaderitem.h"
 
 #include "mbutton.h"
@@ -48,4 +53,18 @@ MButton *button(const QString &text, const QString &styleName)
     return b;
 }
 
+} // namespace PageParts
+
+namespace PageParts {
+bool openInBrowser(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    if (QDesktopServices::openUrl(url))
+        return true;
+    // Long enough to read, or copy down, an address.
+    AccountsUI::showInfoBanner(qtTrId("qtn_quib_no_browser").arg(url.toString()), MInfoBanner::BannerType(0), 8000,
+                               QStringLiteral("warning_snd"));
+    return false;
+}
 } // namespace PageParts

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+class QUrl;
+
 class MButton;
 class MLabel;
 class MSeparator;
@@ -18,6 +20,9 @@ MLabel *wrappedLabel(const QString &text, const QString &styleName);
 // A horizontal divider or spacer; its height comes from the style.
 MSeparator *separator(const QString &styleName);
 MButton *button(const QString &text, const QString &styleName);
+// Opens `url` in the browser; without one, a banner gives the address so the
+// user can open it elsewhere. False when no browser took it.
+bool openInBrowser(const QUrl &url);
 } // namespace PageParts
 
 #endif

@@ -89,6 +89,7 @@ void ProgressIndicatorPage::createContent()
     d->stopButton = new MButton(qtTrId("qtn_comm_cancel"));
     d->stopButton->setStyleName(QStringLiteral("CommonSingleButtonInverted"));
     connect(d->stopButton, &MButton::clicked, this, &ProgressIndicatorPage::stopClicked);
+    setCancelButton(d->stopButton);
     policy->addItem(d->stopButton, Qt::AlignCenter);
     policy->insertStretch(-1, 6);
 }

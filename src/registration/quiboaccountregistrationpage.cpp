@@ -19,6 +19,7 @@
 #include "mtextedit.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMap>
 
 namespace {
@@ -130,6 +131,8 @@ void QuiboAccountRegistrationPage::createContent()
 
     QGraphicsWidget *central = centralWidget();
     auto *layout = new MLayout(central);
+    // The styles carry the margins, as on the other pages.
+    layout->setContentsMargins(0, 0, 0, 0);
     auto *policy = new MLinearLayoutPolicy(layout, Qt::Vertical);
 
     const Qt::Alignment labelAlignment = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
@@ -165,6 +168,17 @@ void QuiboAccountRegistrationPage::createContent()
     addLabel("qtn_quib_username");
     d->quiboNameEdit = addEdit();
     d->quiboNameEdit->setMaxLength(quiboNameMaxLength);
+    // Keys that do nothing need a word why; once, until the name is shorter again.
+    connect(d->quiboNameEdit, &MTextEdit::maximumLengthReached, this, [this] {
+        if (d->quiboNameEdit->property("lengthTold").toBool())
+            return;
+        d->quiboNameEdit->setProperty("lengthTold", true);
+        showWarningBanner(qtTrId("qtn_quib_name_max_reached"));
+    });
+    connect(d->quiboNameEdit, &MTextEdit::textChanged, this, [this] {
+        if (d->quiboNameEdit->text().size() < quiboNameMaxLength)
+            d->quiboNameEdit->setProperty("lengthTold", false);
+    });
     d->quiboNameEdit->setInputMethodPredictionEnabled(false);
     d->quiboNameEdit->setInputMethodAutoCapitalizationEnabled(false);
 
@@ -196,6 +210,7 @@ void QuiboAccountRegistrationPage::createContent()
     connect(d->registerButton, &MButton::clicked, this, &QuiboAccountRegistrationPage::registerButtonClicked);
     d->cancelButton = addToolBarButton("qtn_comm_cancel");
     connect(d->cancelButton, &MButton::clicked, this, &QuiboAccountRegistrationPage::cancelButtonClicked);
+    setCancelButton(d->cancelButton);
 
     using Page = QuiboAccountRegistrationPage;
     const struct {
@@ -438,6 +453,24 @@ void QuiboAccountRegistrationPage::signInFailed(QString message)
     showRegistrationError(message);
 }
 
+QString QuiboAccountRegistrationPage::ruleText(const QString &errorName)
+{
+    static const QHash<QString, const char *> rules{
+        {QStringLiteral("username_too_short"), "qtn_quib_name_rule_length"},
+        {QStringLiteral("username_too_long"), "qtn_quib_name_rule_length"},
+        {QStringLiteral("username_with_invalid_char"), "qtn_quib_name_rule_chars"},
+        {QStringLiteral("username_with_invalid_prefix"), "qtn_quib_name_rule_start"},
+        {QStringLiteral("password_too_short"), "qtn_quib_password_rule_length"},
+        {QStringLiteral("password_too_long"), "qtn_quib_password_rule_length"},
+        {QStringLiteral("password_too_simple"), "qtn_quib_password_rule_mix"},
+        {QStringLiteral("password_with_invalid_format"), "qtn_quib_password_rule_blanks"},
+        {QStringLiteral("password_with_invalid_char"), "qtn_quib_password_rule_chars"},
+        {QStringLiteral("invalid_email_address"), "qtn_quib_email_rule"},
+    };
+    const char *id = rules.value(errorName);
+    return id ? qtTrId(id) : QString();
+}
+
 void QuiboAccountRegistrationPage::showRegistrationError(const QString &name)
 {
     if (!d->quiboNameEdit)
@@ -461,6 +494,11 @@ void QuiboAccountRegistrationPage::showRegistrationError(const QString &name)
         showWarningBanner(qtTrId("qtn_acc_conn_to_service_fail").arg(qtTrId("qtn_quib_quibo")));
         return;
     }
-    showWarningBanner(d->errorTexts.value(name));
+    // The refusal, then the rule it is about, so the next try can keep it.
+    QString text = d->errorTexts.value(name);
+    const QString rule = ruleText(name);
+    if (!rule.isEmpty())
+        text += QLatin1Char(' ') + rule;
+    showWarningBanner(text);
     focus->setFocus(Qt::OtherFocusReason);
 }

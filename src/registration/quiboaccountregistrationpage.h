@@ -59,6 +59,8 @@ protected:
 
 private:
     void showRegistrationError(const QString &name);
+    // The service's rule a refusal is about; empty when there is none to tell.
+    static QString ruleText(const QString &errorName);
     struct Private;
     Private *const d;
 };

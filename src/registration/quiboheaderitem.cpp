@@ -9,6 +9,8 @@ QuiboHeaderItem::QuiboHeaderItem(QGraphicsItem *parent)
     : MBasicListItem(MBasicListItem::IconWithTitle, parent)
 {
     setLayoutDirection(Qt::LeftToRight);
+    // A header, not a row: its icon and title sit where the progress page has them.
+    setStyleName(QStringLiteral("QuiboHeaderItem"));
 }
 
 QuiboHeaderItem::~QuiboHeaderItem() = default;

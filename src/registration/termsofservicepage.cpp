@@ -70,6 +70,9 @@ void TermsOfServicePage::createContent()
     d->privacyStatementButton = PageParts::button(qtTrId("qtn_quib_privacy_statement"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->privacyStatementButton, &MButton::clicked, this, &TermsOfServicePage::privacyStatementButtonClicked);
     policy->addItem(d->privacyStatementButton, Qt::AlignCenter);
+    // The documents are to read, the answer is below: an outline look for them.
+    for (MButton *document : {d->licenseAgreementButton, d->termsOfServiceButton, d->privacyStatementButton})
+        document->setViewType(MButtonOutlineView::viewType);
 
     policy->addItem(PageParts::separator(QStringLiteral("TermsAndConditionsPageBottomSpacer")));
     // Room left over on a tall screen goes below the content, not between the texts.
@@ -83,6 +86,7 @@ void TermsOfServicePage::createContent()
 
     d->declineButton = PageParts::button(qtTrId("qtn_quib_tos_decline"), QStringLiteral("CommonSingleButtonInverted"));
     connect(d->declineButton, &MButton::clicked, this, &TermsOfServicePage::declineButtonClicked);
+    setCancelButton(d->declineButton);
     auto *decline = new MWidgetAction(central);
     decline->setLocation(MAction::ToolBarLocation);
     decline->setWidget(d->declineButton);
@@ -93,9 +97,7 @@ void TermsOfServicePage::createContent()
 
 void TermsOfServicePage::openDocument(const QString &path)
 {
-    const QUrl url = QuiboWebAddresses::webSitePage(path.arg(d->language));
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    PageParts::openInBrowser(QuiboWebAddresses::webSitePage(path.arg(d->language)));
 }
 
 void TermsOfServicePage::licenseAgreementButtonClicked()

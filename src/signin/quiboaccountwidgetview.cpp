@@ -4,12 +4,14 @@
 #include "lengthvariant.h"
 #include "progressindicatorpage.h"
 #include "quiboaccountregistrationpage.h"
+#include "quiboaccountwidgetmodel.h"
 #include "pageparts.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
 #include "termsofservicepage.h"
 
 #include "infobanner.h"
+#include "providerpluginprocess.h"
 
 #include "mbutton.h"
 #include "mclassregistry.h"
@@ -77,6 +79,16 @@ QuiboAccountWidgetView::QuiboAccountWidgetView(QuiboAccountWidget *controller)
                 &QuiboAccountWidgetView::signInFailed);
         connect(context, &AbstractQuiboSetupContext::credentialStored, this,
                 &QuiboAccountWidgetView::onCredentialsStored);
+        // The process ends once the account is saved: say first what was done.
+        connect(context, &AbstractQuiboSetupContext::credentialStored, this, [this](bool ok) {
+            AccountsUI::ProviderPluginProcess *process = AccountsUI::ProviderPluginProcess::instance();
+            if (!ok || !process)
+                return;
+            const QuiboAccountWidgetModel *model = d->controller->model();
+            process->setSavedMessage(d->controller->registrationFlag()
+                                         ? qtTrId("qtn_quib_account_created").arg(model->usernameForRegister())
+                                         : qtTrId("qtn_quib_signed_in_as").arg(model->username()));
+        });
         connect(context, &AbstractQuiboSetupContext::sessionError, this,
                 &QuiboAccountWidgetView::onNetworkSessionError);
     }
@@ -228,9 +240,7 @@ void QuiboAccountWidgetView::signInButtonClicked()
 
 void QuiboAccountWidgetView::forgotPasswordClicked(QString)
 {
-    const QUrl url = QuiboWebAddresses::loginForm();
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    PageParts::openInBrowser(QuiboWebAddresses::loginForm());
 }
 
 void QuiboAccountWidgetView::createNewQuiboAccount()

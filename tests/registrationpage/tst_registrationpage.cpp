@@ -517,8 +517,11 @@ void TestRegistrationPage::fieldLengths()
     QString text;
     for (int i = 0; i < typed; ++i)
         text += QLatin1Char('a' + i % 26);
+    AccountsUI::clearShownInfoBanners();
     ENTER(which, text);
     QCOMPARE(field(which)->text(), text.left(kept));
+    // Keys past the end are told about, once.
+    QCOMPARE(shownBannerTexts(), typed > kept ? QStringList{trId("qtn_quib_name_max_reached")} : QStringList());
     // Leave the field: what is stored is what the field holds.
     ENTER(which == FullName ? QuiboName : FullName, QStringLiteral("x"));
     const QString stored = which == QuiboName ? m_page->quiboName()
@@ -709,7 +712,16 @@ void TestRegistrationPage::registrationErrors()
 
     QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(m_ui->currentPage(), m_page.data());
-    const QString text = textId.isEmpty() ? serviceFailureText() : trId(textId);
+    QString text = textId.isEmpty() ? serviceFailureText() : trId(textId);
+    // A refusal of a rule tells the rule too.
+    const QHash<QString, QString> rules{
+        {"username_too_short", "qtn_quib_name_rule_length"},      {"username_too_long", "qtn_quib_name_rule_length"},
+        {"username_with_invalid_char", "qtn_quib_name_rule_chars"}, {"username_with_invalid_prefix", "qtn_quib_name_rule_start"},
+        {"password_too_short", "qtn_quib_password_rule_length"},  {"password_too_long", "qtn_quib_password_rule_length"},
+        {"password_too_simple", "qtn_quib_password_rule_mix"},    {"password_with_invalid_format", "qtn_quib_password_rule_blanks"},
+        {"password_with_invalid_char", "qtn_quib_password_rule_chars"}, {"invalid_email_address", "qtn_quib_email_rule"}};
+    if (rules.contains(errorName))
+        text += QLatin1Char(' ') + trId(rules.value(errorName));
     QCOMPARE(shownBannerTexts(), QStringList{text});
     QTRY_VERIFY(m_ui->bannerTexts().contains(text));
     for (int i = 0; i < typed.size(); ++i)
@@ -884,27 +896,29 @@ void TestRegistrationPage::serviceRefusals_data()
 {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("textId");
+    QTest::addColumn<QString>("ruleId"); // the rule told after it, if any
     QTest::addColumn<Field>("focus");
 
     QTest::newRow("name taken") << QStringList{"", "demo.user", "Fresh-Pass-9", "Fresh-Pass-9", "d@example.org"}
-                                << "qtn_quib_name_unavailable" << QuiboName;
+                                << "qtn_quib_name_unavailable" << "" << QuiboName;
     QTest::newRow("name starts with a digit")
         << QStringList{"", "1ann", "Fresh-Pass-9", "Fresh-Pass-9", "d@example.org"}
-        << "qtn_quib_username_with_invalid_prefix" << QuiboName;
+        << "qtn_quib_username_with_invalid_prefix" << "qtn_quib_name_rule_start" << QuiboName;
     QTest::newRow("password same as the name")
         << QStringList{"", "same.name", "Same.Name", "Same.Name", "s@example.org"} << "qtn_comm_cred_not_same"
-        << Password;
+        << "" << Password;
     QTest::newRow("common password") << QStringList{"", "common.pw", "password1", "password1", "c@example.org"}
-                                     << "qtn_comm_cred_too_simple" << Password;
+                                     << "qtn_comm_cred_too_simple" << "" << Password;
     QTest::newRow("e-mail without a domain")
         << QStringList{"", "no.domain", "Fresh-Pass-9", "Fresh-Pass-9", "nodomain@"} << "qtn_comm_invalid_chars"
-        << Email;
+        << "qtn_quib_email_rule" << Email;
 }
 
 void TestRegistrationPage::serviceRefusals()
 {
     QFETCH(QStringList, typed);
     QFETCH(QString, textId);
+    QFETCH(QString, ruleId);
     QFETCH(Field, focus);
 
     NetworkSessionManager::setBehaviour(NetworkSessionManager::Ready);
@@ -922,7 +936,8 @@ void TestRegistrationPage::serviceRefusals()
     QVERIFY(failed.count() == 1 || failed.wait(30000));
     QCOMPARE(validated.count(), 0);
     QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
-    QCOMPARE(shownBannerTexts(), QStringList{trId(textId)});
+    QCOMPARE(shownBannerTexts(),
+             QStringList{ruleId.isEmpty() ? trId(textId) : trId(textId) + QLatin1Char(' ') + trId(ruleId)});
     QCOMPARE(field(focus)->text(), QString());
     QCOMPARE(focusItem(), field(focus));
 }

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void deletedPageTakesItsToolBarWidget();
     void navigationBar_data();
     void navigationBar();
+    void fittedSize_data();
+    void fittedSize();
     void back_data();
     void back();
     void execReturnsTheClickedButton_data();
@@ -202,6 +204,26 @@ void TestApplicationWindow::navigationBar()
     QVERIFY(page.geometry().top() > 0);
 }
 
+void TestApplicationWindow::fittedSize_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("fitted");
+    QTest::newRow("portrait on a 1024x768 screen") << QSize(480, 854) << QSize(1016, 728) << QSize(409, 728);
+    QTest::newRow("landscape on a 1024x768 screen") << QSize(854, 480) << QSize(1016, 728) << QSize(854, 480);
+    QTest::newRow("landscape on a narrow screen") << QSize(854, 480) << QSize(800, 560) << QSize(800, 449);
+    QTest::newRow("exactly the room") << QSize(854, 480) << QSize(854, 480) << QSize(854, 480);
+    QTest::newRow("no room known") << QSize(854, 480) << QSize() << QSize(854, 480);
+}
+
+void TestApplicationWindow::fittedSize()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QSize, room);
+    QFETCH(QSize, fitted);
+    QCOMPARE(MWindow::fittedSize(wanted, room), fitted);
+}
+
 void TestApplicationWindow::back_data()
 {
     QTest::addColumn<QString>("setup");
@@ -218,6 +240,7 @@ void TestApplicationWindow::back_data()
     QTest::newRow("root page, back key") << "root" << "key" << false << 0 << false;
     QTest::newRow("root page, close button") << "root" << "button" << false << 0 << true;
     QTest::newRow("close-window page, escape button") << "close window" << "button" << false << 0 << true;
+    QTest::newRow("close-window root page, back key") << "close window root" << "key" << false << 0 << true;
 }
 
 void TestApplicationWindow::back()
@@ -237,9 +260,11 @@ void TestApplicationWindow::back()
         top.setEscapeMode(MApplicationPageModel::EscapeManualBack);
     else if (setup == QLatin1String("close window"))
         top.setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
+    else if (setup == QLatin1String("close window root"))
+        root.setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
     root.appear(window);
     MApplicationPage *expectedTop = &root;
-    if (setup != QLatin1String("root")) {
+    if (!setup.startsWith(QLatin1String("root")) && setup != QLatin1String("close window root")) {
         top.appear(window);
         expectedTop = &top;
     }

@@ -7,6 +7,7 @@
 #include "zephraclient.h"
 
 #include "progressindicatorpage.h"
+#include "quiboaccountplugin.h"
 #include "quiboaccountregistrationpage.h"
 #include "quiboaccountsetupcontext.h"
 #include "quiboaccountwidget.h"
@@ -23,6 +24,9 @@
 #include <Accounts/Account>
 #include <Accounts/Manager>
 
+#include <TelepathyQt/Account>
+#include <TelepathyQt/AccountManager>
+#include <TelepathyQt/PendingReady>
 #include <TelepathyQt/Types>
 
 #include <QDBusMessage>
@@ -141,8 +145,11 @@ void TestSignInFlow::signInAsDemoUser()
     QCOMPARE(m_run->events.filter(QStringLiteral("error")), QStringList());
     QCOMPARE(storedName(), QString::fromLatin1(DemoName));
     QVERIFY(m_run->account->credentialsId() != 0);
-    QCOMPARE(m_run->bannerTexts(), QStringList());
+    // A word of what was done, then the end.
+    QCOMPARE(m_run->bannerTexts(), QStringList{QStringLiteral("Signed in to Quibo as demo.user")});
+    QVERIFY(!m_run->plugin->hasQuit());
     QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
 }
 
 void TestSignInFlow::signInRefused_data()
@@ -152,7 +159,7 @@ void TestSignInFlow::signInRefused_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("banner");
     QTest::addColumn<bool>("passwordCleared");
-    const QString refused = QStringLiteral("Sign-in failed. Check your username and password.");
+    const QString refused = QStringLiteral("Sign-in failed. Check the name and the password you typed.");
     const QString unreachable = QStringLiteral("Could not connect to Quibo. Try again later.");
     QTest::newRow("wrong password") << DemoName << "Quibo-Demo-2" << "" << refused << true;
     QTest::newRow("unknown name") << "nobody.here" << "Whatever-1" << "" << refused << true;
@@ -223,11 +230,35 @@ void TestSignInFlow::registerNewUser()
     QVERIFY(m_run->ui->waitForWindow<ProgressIndicatorPage>());
     QVERIFY2(waitFor(QStringLiteral("saved")), qPrintable(m_run->events.join(QLatin1Char(' '))));
     QCOMPARE(storedName(), QStringLiteral("nora.newcomer"));
-    QCOMPARE(m_run->bannerTexts(), QStringList());
+    QCOMPARE(m_run->bannerTexts(),
+             QStringList{QStringLiteral("Quibo account nora.newcomer created. You are signed in.")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
     // The service knows the new user.
     const QDBusMessage state = control(QStringLiteral("UserState"), {QStringLiteral("nora.newcomer")});
     QCOMPARE(state.type(), QDBusMessage::ReplyMessage);
     QVERIFY(state.arguments().value(0).toString().contains(QStringLiteral("nora@quibo.example")));
+
+    // Mission Control brings the new account online with what was stored:
+    // the name and the sign-on credentials, no password of its own.
+    Tp::AccountManagerPtr manager = Tp::AccountManager::create(QDBusConnection::sessionBus());
+    Tp::PendingReady *ready = manager->becomeReady();
+    QSignalSpy managerReady(ready, &Tp::PendingOperation::finished);
+    QVERIFY(managerReady.wait(30000));
+    QVERIFY(!ready->isError());
+    Tp::AccountPtr account;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Tp::AccountPtr &a : manager->allAccounts()) {
+                if (a->parameters().value(QStringLiteral("account")).toString() == QLatin1String("nora.newcomer"))
+                    account = a;
+            }
+            return !account.isNull();
+        }(),
+        20000);
+    QVERIFY(!account->parameters().contains(QStringLiteral("password")));
+    QVERIFY(account->parameters().value(QStringLiteral("CredentialsId")).toUInt() != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(account->connectionStatus()), int(Tp::ConnectionStatusConnected), 30000);
+    QCOMPARE(account->normalizedName(), QStringLiteral("nora.newcomer"));
 }
 
 void TestSignInFlow::signInAfterRefusedRegistration()

@@ -9,11 +9,13 @@
 #include "uidriver.h"
 
 #include "progressindicatorpage.h"
+#include "quiboaccountplugin.h"
 #include "quiboaccountregistrationpage.h"
 #include "quiboaccountsetupcontext.h"
 #include "quiboaccountwidget.h"
 #include "quiboaccountwidgetmodel.h"
 #include "quiboheaderitem.h"
+#include "quibowebaddresses.h"
 #include "termsofservicepage.h"
 
 #include "abstractsetupcontext.h"
@@ -25,6 +27,7 @@
 #include "mimagewidget.h"
 #include "minputmethodstate.h"
 #include "mlabel.h"
+#include "mmessagebox.h"
 #include "mprogressindicator.h"
 #include "mscenemanager.h"
 #include "mtextedit.h"
@@ -32,6 +35,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using AccountsUI::NetworkSessionManager;
 
@@ -52,6 +56,8 @@ private Q_SLOTS:
     void returnInPasswordSignsIn();
     void emptyFieldRefused_data();
     void emptyFieldRefused();
+    void existsBoxAnsweredAtOnce_data();
+    void existsBoxAnsweredAtOnce();
 
     void progressPageShownAndReused();
     void progressHiddenBy_data();
@@ -64,6 +70,8 @@ private Q_SLOTS:
 
     void forgotPasswordOpensLoginForm_data();
     void forgotPasswordOpensLoginForm();
+    void noBrowserShowsTheAddress_data();
+    void noBrowserShowsTheAddress();
     void newAccountLinkOpensTermsEachTime();
     void acceptedTermsReuseRegistrationPage();
     void registrationEntriesStartRegistration();
@@ -289,6 +297,78 @@ void TestSignInView::emptyFieldRefused()
     QVERIFY(ui.bannerTexts().contains(qtTrId(banner.toLatin1().constData())));
 }
 
+void TestSignInView::existsBoxAnsweredAtOnce_data()
+{
+    QTest::addColumn<bool>("openByClick");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("returnToList");
+    QTest::addColumn<bool>("quit");
+    // One click or one key press answers the box, however it was opened.
+    QTest::newRow("click, then click continue") << true << "qtn_comm_command_continue" << true << false;
+    QTest::newRow("click, then click cancel") << true << "qtn_comm_cancel" << false << true;
+    QTest::newRow("Return, then click cancel") << false << "qtn_comm_cancel" << false << true;
+    QTest::newRow("click, then Return") << true << "Return" << true << false;
+    QTest::newRow("click, then Tab and Return") << true << "Tab Return" << false << true;
+    QTest::newRow("Return, then Shift+Tab and Return") << false << "Backtab Return" << false << true;
+    QTest::newRow("click, then Escape") << true << "Escape" << false << false;
+}
+
+void TestSignInView::existsBoxAnsweredAtOnce()
+{
+    QFETCH(bool, openByClick);
+    QFETCH(QString, answer);
+    QFETCH(bool, returnToList);
+    QFETCH(bool, quit);
+    QVERIFY(AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("frank"), false));
+    QVERIFY(openPage());
+    UiDriver &ui = *m_run->ui;
+    UI_VERIFY(ui, type(m_run->nameEdit(), QStringLiteral("frank")));
+    UI_VERIFY(ui, type(m_run->passwordEdit(), QStringLiteral("secret-2")));
+
+    // The box runs its own loop: it is answered from inside it, once it is up.
+    QString outcome = QStringLiteral("no box");
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<MMessageBox *>(ui.modalWindow());
+        if (!box || box->sceneWindowState() != MSceneWindow::Appeared)
+            return;
+        poll.stop();
+        if (answer.startsWith(QLatin1String("qtn_"))) {
+            if (!ui.click(ui.find<MButton>(qtTrId(answer.toLatin1().constData()))))
+                outcome = ui.lastError();
+        } else {
+            for (const QString &key : answer.split(QLatin1Char(' '))) {
+                if (key == QLatin1String("Return"))
+                    ui.pressReturn();
+                else if (key == QLatin1String("Tab"))
+                    ui.pressKey(Qt::Key_Tab);
+                else if (key == QLatin1String("Backtab"))
+                    ui.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+                else
+                    ui.pressKey(Qt::Key_Escape);
+            }
+        }
+        if (box->sceneWindowState() == MSceneWindow::Appeared) {
+            outcome = QStringLiteral("the box is still up");
+            box->reject(); // not answered: end its loop, the test fails below
+        } else if (outcome == QLatin1String("no box")) {
+            outcome = QStringLiteral("answered");
+        }
+    });
+    poll.start();
+    if (openByClick)
+        UI_VERIFY(ui, click(m_run->signInButton()));
+    else
+        UI_VERIFY(ui, pressReturn());
+    QCOMPARE(outcome, QStringLiteral("answered"));
+    QCOMPARE(m_run->plugin->returnToAccountsList(), returnToList);
+    QCOMPARE(m_run->plugin->hasQuit(), quit);
+    QVERIFY(!m_run->events.contains("validating"));
+    QVERIFY(ui.waitForIdle());
+    QVERIFY(!ui.modalWindow());
+}
+
 void TestSignInView::progressPageShownAndReused()
 {
     QVERIFY(openPage());
@@ -361,7 +441,7 @@ void TestSignInView::failureBanners_data()
     QTest::addColumn<bool>("passwordCleared");
     const QString unreachable = QStringLiteral("Could not connect to Quibo. Try again later.");
     QTest::newRow("authentication failed") << "AuthenticationFailed"
-                                           << "Sign-in failed. Check your username and password." << true;
+                                           << "Sign-in failed. Check the name and the password you typed." << true;
     QTest::newRow("connection failed") << "connection_to_service_failed" << unreachable << false;
     QTest::newRow("empty error name") << "" << unreachable << false;
     QTest::newRow("registration error name") << "QuiboNameInUse" << unreachable << false;
@@ -450,6 +530,36 @@ void TestSignInView::forgotPasswordOpensLoginForm()
     UI_VERIFY(*m_run->ui, click(m_run->label(qtTrId("qtn_comm_forgot_cred"))));
     QCOMPARE(urls.urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
     QCOMPARE(m_run->events, QStringList());
+}
+
+void TestSignInView::noBrowserShowsTheAddress_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("login form") << "login";
+    QTest::newRow("terms of service") << "terms";
+}
+
+void TestSignInView::noBrowserShowsTheAddress()
+{
+    QFETCH(QString, page);
+    // No handler and a platform without a browser: nothing takes the address.
+    QVERIFY(openPage());
+    UiDriver &ui = *m_run->ui;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openUrl")));
+    QString address;
+    if (page == QLatin1String("login")) {
+        address = QuiboWebAddresses::loginForm().toString();
+        UI_VERIFY(ui, click(m_run->label(qtTrId("qtn_comm_forgot_cred"))));
+    } else {
+        QVERIFY(revealRegistrationLink());
+        UI_VERIFY(ui, click(m_run->label(qtTrId("qtn_acc_login_register_here"))));
+        QVERIFY(ui.waitForWindow<TermsOfServicePage>());
+        UI_VERIFY(ui, click(qtTrId("qtn_quib_tos")));
+        address = QStringLiteral("/legal/terms/voip/");
+    }
+    QTRY_COMPARE(ui.bannerTexts().size(), 1);
+    QVERIFY2(ui.bannerTexts().first().contains(address), qPrintable(ui.bannerTexts().first()));
+    QVERIFY(ui.bannerTexts().first().startsWith(qtTrId("qtn_quib_no_browser").section(QLatin1Char('%'), 0, 0)));
 }
 
 void TestSignInView::newAccountLinkOpensTermsEachTime()

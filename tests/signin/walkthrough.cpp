@@ -21,6 +21,7 @@
 #include "minfobanner.h"
 #include "minputmethodstate.h"
 #include "mlabel.h"
+#include "mmessagebox.h"
 #include "mscenemanager.h"
 
 #include <QApplication>
@@ -30,7 +31,9 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using AccountsUI::NetworkSessionManager;
@@ -94,9 +97,10 @@ struct Landscape {
     }
 };
 
-std::unique_ptr<SignInRun> openPage(bool portrait = false)
+std::unique_ptr<SignInRun> openPage(bool portrait = false, bool clearAccounts = true)
 {
-    AccountsFixture::clear();
+    if (clearAccounts)
+        AccountsFixture::clear();
     AccountsUI::clearShownInfoBanners();
     MInputMethodState::instance()->closeSoftwareInputPanel();
     std::unique_ptr<SignInRun> run(new SignInRun(argCount, args));
@@ -222,14 +226,132 @@ void registrationPages(bool portrait)
     shot(*run, QStringLiteral("14-registration-name-taken"));
     dismissBanners(*run);
 
+    // A password the service finds too simple: the rule comes with the refusal.
+    QList<MTextEdit *> edits = itemsBelow<MTextEdit>(page);
+    std::sort(edits.begin(), edits.end(), [](MTextEdit *a, MTextEdit *b) { return a->scenePos().y() < b->scenePos().y(); });
+    check(edits.size() == 5 && run->erase(edits.at(2)) && run->erase(edits.at(3))
+              && run->fillRegistration(page, {"", "walk.rule", "allsmallletters", "allsmallletters", ""}),
+          QStringLiteral("a simple password"));
+    check(ui.click(qtTrId("qtn_quib_register_button")), QStringLiteral("registering a simple password"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_comm_cred_too_simple") + QLatin1Char(' ') + qtTrId("qtn_quib_password_rule_mix")),
+          QStringLiteral("password rule banner"));
+    shot(*run, QStringLiteral("14b-registration-password-rule"));
+    dismissBanners(*run);
+
     // Progress of a registration that takes its time.
     control(QStringLiteral("SetFault"), {QStringLiteral("Connect"), QString(), QString(), 60000u, -1});
-    check(run->fillRegistration(page, {"", "walk.through", "", "", ""}), QStringLiteral("a new name"));
+    check(run->erase(edits.at(1)) && run->fillRegistration(page, {"", "walk.through", "Fresh-Pass-7", "Fresh-Pass-7", ""}),
+          QStringLiteral("a new name"));
     check(ui.click(qtTrId("qtn_quib_register_button")), QStringLiteral("registering a new name"), &ui);
     check(ui.waitForWindow<ProgressIndicatorPage>() != nullptr, QStringLiteral("the registration progress"), &ui);
     shot(*run, QStringLiteral("15-registration-progress"));
     check(ui.click(qtTrId("qtn_comm_cancel")), QStringLiteral("stopping the registration"), &ui);
     resetService();
+}
+
+// A sign-in and a registration that go through: the word before the end.
+void completed()
+{
+    resetService();
+    {
+        std::unique_ptr<SignInRun> run = openPage();
+        if (!run)
+            return;
+        UiDriver &ui = *run->ui;
+        check(ui.type(run->nameEdit(), QStringLiteral("demo.user")) && ui.type(run->passwordEdit(), QStringLiteral("Quibo-Demo-1"))
+                  && ui.pressReturn(),
+              QStringLiteral("signing in"), &ui);
+        check(waitForBanner(*run, qtTrId("qtn_quib_signed_in_as").arg(QStringLiteral("demo.user"))),
+              QStringLiteral("the signed-in banner"));
+        shot(*run, QStringLiteral("17-signed-in"));
+    }
+    std::unique_ptr<SignInRun> run = openPage();
+    if (!run)
+        return;
+    UiDriver &ui = *run->ui;
+    MLabel *link = nullptr;
+    for (MLabel *l : itemsBelow<MLabel>(run->widget)) {
+        if (l->text() == qtTrId("qtn_acc_login_register_here"))
+            link = l;
+    }
+    check(run->reveal(link) && ui.click(link) && ui.waitForWindow<TermsOfServicePage>()
+              && ui.click(qtTrId("qtn_quib_tos_accept")),
+          QStringLiteral("to the registration page"), &ui);
+    QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
+    if (!check(page != nullptr, QStringLiteral("the registration page"), &ui))
+        return;
+    check(run->fillRegistration(page, {"Walter Walk", "walter.walk", "Walk-Pass-12", "Walk-Pass-12", "walter@quibo.example"}),
+          QStringLiteral("filling in a new account"));
+    check(ui.click(qtTrId("qtn_quib_register_button")), QStringLiteral("registering"), &ui);
+    check(waitForBanner(*run, qtTrId("qtn_quib_account_created").arg(QStringLiteral("walter.walk"))),
+          QStringLiteral("the account-created banner"));
+    shot(*run, QStringLiteral("18-account-created"));
+    resetService();
+}
+
+// What a keyboard user sees: the focus frame, a selection.
+void keyboard()
+{
+    std::unique_ptr<SignInRun> run = openPage();
+    if (!run)
+        return;
+    UiDriver &ui = *run->ui;
+    check(ui.type(run->nameEdit(), QStringLiteral("anna.berg")) && ui.type(run->passwordEdit(), QStringLiteral("Quibo-Demo-1")),
+          QStringLiteral("typing"), &ui);
+    for (int i = 0; i < 10 && !run->signInButton()->hasFocus(); ++i)
+        ui.focusNext();
+    check(run->signInButton()->hasFocus(), QStringLiteral("Tab to the sign-in button"));
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+    shot(*run, QStringLiteral("19-signin-keyboard-focus"));
+    check(ui.click(run->nameEdit()) && ui.pressKey(Qt::Key_End) && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier)
+              && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier) && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier)
+              && ui.pressKey(Qt::Key_Left, Qt::ShiftModifier),
+          QStringLiteral("selecting"), &ui);
+    shot(*run, QStringLiteral("20-signin-selection"));
+}
+
+// The box for a name that has an account already, opened by a click; and a
+// legal page with no browser to open it.
+void boxes()
+{
+    AccountsFixture::clear();
+    AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("demo.user"), false);
+    std::unique_ptr<SignInRun> run = openPage(false, false);
+    if (!run)
+        return;
+    UiDriver &ui = *run->ui;
+    check(ui.type(run->nameEdit(), QStringLiteral("demo.user")) && ui.type(run->passwordEdit(), QStringLiteral("Quibo-Demo-1")),
+          QStringLiteral("typing a known name"), &ui);
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<MMessageBox *>(ui.modalWindow());
+        if (!box || box->sceneWindowState() != MSceneWindow::Appeared)
+            return;
+        poll.stop();
+        shot(*run, QStringLiteral("21-account-exists"));
+        check(ui.click(qtTrId("qtn_comm_cancel")), QStringLiteral("answering the box with one click"), &ui);
+        if (box->sceneWindowState() == MSceneWindow::Appeared)
+            box->reject();
+    });
+    poll.start();
+    check(ui.click(run->signInButton()), QStringLiteral("signing in with a known name"), &ui);
+    AccountsFixture::clear();
+
+    std::unique_ptr<SignInRun> terms = openPage();
+    if (!terms)
+        return;
+    UiDriver &tui = *terms->ui;
+    MLabel *link = nullptr;
+    for (MLabel *l : itemsBelow<MLabel>(terms->widget)) {
+        if (l->text() == qtTrId("qtn_acc_login_register_here"))
+            link = l;
+    }
+    check(terms->reveal(link) && tui.click(link) && tui.waitForWindow<TermsOfServicePage>()
+              && tui.click(qtTrId("qtn_quib_tos")),
+          QStringLiteral("opening the terms with no browser"), &tui);
+    check(QTest::qWaitFor([&] { return !tui.bannerTexts().isEmpty(); }, 5000), QStringLiteral("the address banner"));
+    shot(*terms, QStringLiteral("22-terms-no-browser"));
 }
 
 void rightToLeft()
@@ -267,6 +389,9 @@ int main(int argc, char **argv)
     registrationPages(false);
     registrationPages(true);
     rightToLeft();
+    completed();
+    keyboard();
+    boxes();
 
     for (const QString &path : qAsConst(saved))
         std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));

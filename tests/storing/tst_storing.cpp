@@ -189,7 +189,13 @@ void TestStoring::newAccountStored()
     QCOMPARE(run.events, QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
                                       QStringLiteral("credentialStored:1"), QStringLiteral("stored"),
                                       QStringLiteral("saved")}));
-    QVERIFY(AccountsUI::shownInfoBanners().isEmpty());
+    // Only the word of what was done, no warning.
+    const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
+    QCOMPARE(banners.size(), 1);
+    QCOMPARE(banners.first().text, credentials.registration
+                                       ? qtTrId("qtn_quib_account_created").arg(credentials.name)
+                                       : qtTrId("qtn_quib_signed_in_as").arg(credentials.name));
+    QCOMPARE(banners.first().feedback, QString());
 
     // What was saved (ag-tool below reads it from another process: a second
     // account manager in this one would break the database's locks).
@@ -314,6 +320,7 @@ void TestStoring::linkFailureRemovesAccount()
     QVERIFY(run.events.filter(QStringLiteral("error")).isEmpty());
     QVERIFY(credentialsId != 0);
 
+    // The warning alone: no word of a sign-in that was not kept.
     const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
     QCOMPARE(banners.size(), 1);
     QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));

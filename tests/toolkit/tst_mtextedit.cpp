@@ -2,6 +2,9 @@
 #include "mtextedit.h"
 #include "scenefixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <QInputMethodEvent>
 #include <QRegExpValidator>
 #include <QSignalSpy>
@@ -278,6 +281,157 @@ private Q_SLOTS:
         f.type("x");
         f.key(Qt::Key_Backspace);
         QCOMPARE(f.edit->text(), QString("keep"));
+    }
+    // Keys as a script: "S+Left" is Shift+Left, "C+a" Ctrl+A, "type:xyz" types.
+    void selectionAndClipboard_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("echo");
+        QTest::addColumn<QString>("clipboardBefore");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("expectedText");
+        QTest::addColumn<QString>("expectedSelection");
+        QTest::addColumn<QString>("expectedClipboard");
+        const int normal = MTextEditModel::Normal;
+        const int password = MTextEditModel::Password;
+        QTest::newRow("Shift+Left twice") << "hello" << normal << "" << "S+Left S+Left" << "hello" << "lo" << "";
+        QTest::newRow("Shift+Home") << "hello world" << normal << "" << "Left S+Home" << "hello world" << "hello worl" << "";
+        QTest::newRow("Shift+End") << "hello world" << normal << "" << "Home Right S+End" << "hello world"
+                                   << "ello world" << "";
+        QTest::newRow("Shift+Right, then Shift+Left shrinks") << "abc" << normal << "" << "Home S+Right S+Right S+Left"
+                                                              << "abc" << "a" << "";
+        QTest::newRow("Ctrl+A, Ctrl+C") << "abc" << normal << "old" << "C+a C+c" << "abc" << "abc" << "abc";
+        QTest::newRow("Ctrl+C without a selection") << "abc" << normal << "old" << "C+c" << "abc" << "" << "old";
+        QTest::newRow("Ctrl+X") << "hello world" << normal << "" << "S+Home C+x" << "" << "" << "hello world";
+        QTest::newRow("Ctrl+V replaces the selection") << "hello world" << normal << "there"
+                                                       << "S+Left S+Left S+Left S+Left S+Left C+v" << "hello there" << ""
+                                                       << "there";
+        QTest::newRow("Ctrl+V of two lines joins them") << "" << normal << "one\ntwo" << "C+v" << "one two" << ""
+                                                        << "one\ntwo";
+        QTest::newRow("typing replaces the selection") << "abc" << normal << "" << "C+a type:x" << "x" << "" << "";
+        QTest::newRow("Backspace removes the selection") << "abcdef" << normal << "" << "S+Left S+Left Bksp" << "abcd"
+                                                         << "" << "";
+        QTest::newRow("Delete removes the selection") << "abcdef" << normal << "" << "Home S+Right Del" << "bcdef"
+                                                      << "" << "";
+        QTest::newRow("Left ends a selection at its start") << "abcdef" << normal << "" << "S+Left S+Left Left type:X"
+                                                            << "abcdXef" << "" << "";
+        QTest::newRow("Right ends a selection at its end") << "abcdef" << normal << "" << "Home S+Right S+Right Right type:X"
+                                                           << "abXcdef" << "" << "";
+        QTest::newRow("Ctrl+Insert, Shift+Insert") << "abc" << normal << "" << "C+a C+Ins End S+Ins" << "abcabc" << ""
+                                                   << "abc";
+        QTest::newRow("Shift+Delete cuts") << "abc" << normal << "" << "C+a S+Del" << "" << "" << "abc";
+        // A hidden text never leaves the field; pasting into it works.
+        QTest::newRow("password: no copy") << "secret" << password << "before" << "C+a C+c" << "secret" << ""
+                                           << "before";
+        QTest::newRow("password: no cut") << "secret" << password << "before" << "C+a C+x" << "secret" << ""
+                                          << "before";
+        QTest::newRow("password: no Shift+Delete") << "secret" << password << "before" << "C+a S+Del" << "secret"
+                                                   << "" << "before";
+        QTest::newRow("password: paste") << "" << password << "Pa55-word" << "C+v" << "Pa55-word" << ""
+                                         << "Pa55-word";
+        QTest::newRow("password: typing over all") << "secret" << password << "" << "C+a type:new" << "new" << ""
+                                                   << "";
+    }
+
+    void selectionAndClipboard()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, echo);
+        QFETCH(QString, clipboardBefore);
+        QFETCH(QString, keys);
+        QFETCH(QString, expectedText);
+        QFETCH(QString, expectedSelection);
+        QFETCH(QString, expectedClipboard);
+        Fixture f;
+        QVERIFY(f.active);
+        f.edit->setEchoMode(MTextEditModel::EchoMode(echo));
+        f.edit->setText(text);
+        f.edit->setFocus();
+        QGuiApplication::clipboard()->setText(clipboardBefore);
+        const QHash<QString, Qt::Key> names{{"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home},
+                                            {"End", Qt::Key_End},   {"Ins", Qt::Key_Insert},  {"Del", Qt::Key_Delete},
+                                            {"Bksp", Qt::Key_Backspace}};
+        for (QString token : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (token.startsWith(QLatin1String("type:"))) {
+                f.type(token.mid(5));
+                continue;
+            }
+            Qt::KeyboardModifiers mods;
+            if (token.startsWith(QLatin1String("S+")))
+                mods = Qt::ShiftModifier;
+            else if (token.startsWith(QLatin1String("C+")))
+                mods = Qt::ControlModifier;
+            if (mods)
+                token = token.mid(2);
+            if (names.contains(token))
+                QTest::keyClick(f.view.viewport(), names.value(token), mods);
+            else
+                QTest::keyClick(f.view.viewport(), token.at(0).toLatin1(), mods);
+        }
+        QCOMPARE(f.edit->text(), expectedText);
+        QCOMPARE(f.edit->selectedText(), expectedSelection);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expectedClipboard);
+    }
+
+    void mouseSelects_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("echo");
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<int>("from"); // character positions the gesture starts and ends at
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<int>("selectionLength");
+        QTest::newRow("drag right") << "hello world" << 0 << "drag" << 1 << 8 << 1 << 7;
+        QTest::newRow("drag left") << "hello world" << 0 << "drag" << 9 << 2 << 2 << 7;
+        QTest::newRow("Shift+click extends") << "hello world" << 0 << "shift click" << 2 << 5 << 2 << 3;
+        QTest::newRow("double click on a word") << "anna.berg" << 0 << "double click" << 2 << 2 << 0 << 4;
+        QTest::newRow("double click on the second word") << "anna.berg" << 0 << "double click" << 7 << 7 << 5 << 4;
+        QTest::newRow("double click at the end") << "anna.berg" << 0 << "double click" << 9 << 9 << 5 << 4;
+        QTest::newRow("double click in a password selects all") << "anna.berg" << int(MTextEditModel::Password)
+                                                               << "double click" << 2 << 2 << 0 << 9;
+    }
+
+    void mouseSelects()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, echo);
+        QFETCH(QString, gesture);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionLength);
+        Fixture f;
+        QVERIFY(f.active);
+        f.edit->setEchoMode(MTextEditModel::EchoMode(echo));
+        f.edit->setText(text);
+        const QString shown = f.editView()->displayedText();
+        const QFontMetricsF fm(f.editView()->style()->font());
+        const QRectF r = f.edit->contentsRect();
+        const qreal left = r.left() + f.editView()->style()->paddings().left();
+        // Inside the character after the position, near its start.
+        const auto at = [&](int pos) {
+            return f.viewportPoint(f.edit, QPointF(left + fm.horizontalAdvance(shown.left(pos)) + 1, r.center().y()));
+        };
+        if (gesture == QLatin1String("drag")) {
+            QTest::mousePress(f.view.viewport(), Qt::LeftButton, {}, at(from));
+            f.moveTo(at((from + to) / 2));
+            f.moveTo(at(to));
+            QTest::mouseRelease(f.view.viewport(), Qt::LeftButton, {}, at(to));
+        } else if (gesture == QLatin1String("shift click")) {
+            QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, at(from));
+            QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(to));
+        } else {
+            QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, at(from));
+            QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, at(from));
+        }
+        QVERIFY(f.edit->hasFocus());
+        QCOMPARE(f.edit->selectionStart(), selectionStart);
+        QCOMPARE(qAbs(f.edit->cursorPosition() - f.edit->model()->selectionAnchor()), selectionLength);
+        // The selection is painted: the picture differs from the unselected one.
+        const QImage selected = f.view.grab().toImage();
+        f.edit->deselect();
+        QVERIFY(selected != f.view.grab().toImage());
     }
 };
 

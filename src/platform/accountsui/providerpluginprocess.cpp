@@ -73,6 +73,7 @@ struct ProviderPluginProcess::Private {
     MApplicationWindow *window = nullptr;
     QPointer<MApplicationPage> page;
     bool returnToAccountsList = false;
+    QString savedMessage;
     bool quit = false;
     bool saving = false;
     bool linking = false;
@@ -186,8 +187,17 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     if (!d->window)
         d->window = new MApplicationWindow;
     MApplicationPage *page = mainPage();
-    if (account->provider().isValid())
+    if (account->provider().isValid()) {
         page->setTitle(account->provider().displayName());
+        d->window->setWindowTitle(account->provider().displayName());
+    }
+    if (type == CreateNew) {
+        // The setup's pages carry their own header with the service's name and
+        // hide the window's bar, as every later page of the setup does; Escape
+        // (or the window's own close button) leaves it.
+        page->setComponentsDisplayMode(MApplicationPage::NavigationBar, MApplicationPageModel::Hide);
+        page->setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
+    }
     if (type == EditExisting) {
         // An existing account is saved when the user says it is done.
         auto *done = new MAction(qtTrId("qtn_comm_command_done"), page);
@@ -315,6 +325,21 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
     }
 }
 
+void ProviderPluginProcess::setSavedMessage(const QString &text)
+{
+    d->savedMessage = text;
+}
+
+QString ProviderPluginProcess::savedMessage() const
+{
+    return d->savedMessage;
+}
+
+int ProviderPluginProcess::savedMessageTime()
+{
+    return 2000;
+}
+
 void ProviderPluginProcess::finishSaved()
 {
     // Telepathy hears of an enabled or disabled account before the process ends.
@@ -327,7 +352,15 @@ void ProviderPluginProcess::finishSaved()
         disconnect(d->enabledSync, &TelepathyEnabledSync::idle, this, &ProviderPluginProcess::finishSaved);
     Q_EMIT accountSaved();
     setReturnToAccountsList(true);
-    quit();
+    if (d->savedMessage.isEmpty()) {
+        quit();
+        return;
+    }
+    // Nothing more to do on the pages while the word is read.
+    if (d->window)
+        d->window->setInteractive(false);
+    showInfoBanner(d->savedMessage, MInfoBanner::Information, savedMessageTime(), QString());
+    QTimer::singleShot(savedMessageTime(), this, &ProviderPluginProcess::quit);
 }
 
 void ProviderPluginProcess::onSyncError(Accounts::Error error)

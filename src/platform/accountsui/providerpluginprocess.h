@@ -50,6 +50,13 @@ public:
     void setReturnToAccountsList(bool value);
     bool returnToAccountsList() const;
 
+    // Shown in a banner once the account is saved; the process then ends
+    // after savedMessageTime() ms instead of at once, so the user reads what
+    // happened. Empty: ends at once.
+    void setSavedMessage(const QString &text);
+    QString savedMessage() const;
+    static int savedMessageTime();
+
     // Opens `account` with a setup context and shows its page; exec() does this
     // for the account named on the command line.
     bool open(Accounts::Account *account, SetupType type);

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <QTimer>
+
 namespace AccountsUI {
 
 namespace {
@@ -176,6 +178,33 @@ void TelepathyAccountLink::onPresenceRequested(Tp::PendingOperation *op)
     d->account->setValue(QStringLiteral("tmc-uid"), d->objectPath);
     d->account->selectService(Accounts::Service());
     d->limit.stop();
+    // Mission Control now connects with the stored credentials, which the
+    // connection manager fetches from the sign-on daemon. A process that ended
+    // here (and, in a session of its own, took the daemons with it) would cut
+    // that off: wait for the first outcome of the connection, for a while.
+    if (d->tpAccount->connectionStatus() == Tp::ConnectionStatusConnected) {
+        succeed();
+        return;
+    }
+    connect(d->tpAccount.data(), &Tp::Account::connectionStatusChanged, this, [this](Tp::ConnectionStatus status) {
+        if (status == Tp::ConnectionStatusConnected) {
+            succeed();
+        } else if (status == Tp::ConnectionStatusDisconnected && !d->tpAccount->connectionError().isEmpty()) {
+            // Linked all the same; Mission Control tries again later.
+            qWarning() << "AccountsUI: the new account did not come online:" << d->tpAccount->connectionError();
+            succeed();
+        }
+    });
+    QTimer::singleShot(connectTimeout(), this, [this] { succeed(); });
+}
+
+int TelepathyAccountLink::connectTimeout()
+{
+    return 10000;
+}
+
+void TelepathyAccountLink::succeed()
+{
     if (!d->done) {
         d->done = true;
         Q_EMIT finished(true, QString());

@@ -18,7 +18,9 @@ namespace AccountsUI {
 // by the service's "manager" and "protocol" settings, with the service's
 // "parameters/..." values (plus "account", the user name) as its parameters,
 // enables it, asks for it to be online (now and whenever Mission Control
-// starts), and writes its object path into the service's "tmc-uid".
+// starts), and writes its object path into the service's "tmc-uid"; then
+// waits (at most connectTimeout() ms) until the first connection is made or
+// refused, so that it is not cut off by the end of the process.
 // One object, one result: finished(true) or finished(false) with a message.
 class TelepathyAccountLink : public QObject
 {
@@ -32,6 +34,7 @@ public:
 
     void start();
     QString objectPath() const;
+    static int connectTimeout();
 
 Q_SIGNALS:
     void finished(bool success, const QString &message);
@@ -45,6 +48,7 @@ private Q_SLOTS:
 
 private:
     void fail(const QString &message);
+    void succeed();
     struct Private;
     Private *const d;
 };

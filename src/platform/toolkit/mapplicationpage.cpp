@@ -1,16 +1,19 @@
 #include "mapplicationpage.h"
 
+#include "mbutton.h"
 #include "mpannableviewport.h"
 #include "mwindow.h"
 
 #include <QGraphicsLinearLayout>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPointer>
 
 struct MApplicationPage::Private {
     MPannableViewport *viewport = nullptr;
     bool contentCreated = false;
     bool creatingContent = false;
+    QPointer<MButton> cancelButton;
 };
 
 MApplicationPage::MApplicationPage(QGraphicsItem *parent)
@@ -100,6 +103,16 @@ MApplicationPageModel::PageEscapeMode MApplicationPage::escapeMode() const
 void MApplicationPage::setEscapeMode(MApplicationPageModel::PageEscapeMode mode)
 {
     model()->setEscapeMode(mode);
+}
+
+void MApplicationPage::setCancelButton(MButton *button)
+{
+    d->cancelButton = button;
+}
+
+MButton *MApplicationPage::cancelButton() const
+{
+    return d->cancelButton;
 }
 
 bool MApplicationPage::isContentCreated() const

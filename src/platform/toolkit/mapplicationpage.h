@@ -4,6 +4,7 @@
 #include "mapplicationpagemodel.h"
 #include "mscenewindow.h"
 
+class MButton;
 class MPannableViewport;
 
 // A full page of the application window. Its content goes into the central
@@ -39,6 +40,12 @@ public:
     void setEscapeMode(MApplicationPageModel::PageEscapeMode mode);
 
     bool isContentCreated() const;
+
+    // The page's negative action (Cancel, Decline, Stop): the back key or
+    // Escape clicks it when the page shows no back button of the window's.
+    // Not owned; forgotten when deleted.
+    void setCancelButton(MButton *button);
+    MButton *cancelButton() const;
 
 Q_SIGNALS:
     // The escape button or the back key was pressed, or the page asks to be

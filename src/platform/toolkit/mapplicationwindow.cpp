@@ -10,6 +10,7 @@
 
 #include <QGraphicsLinearLayout>
 #include <QGraphicsScene>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -295,6 +296,18 @@ void MApplicationWindow::updateChrome()
         }
     }
     sceneManager()->setPageArea(QRectF(0, top, size.width(), qMax<qreal>(0, bottom - top)));
+}
+
+void MApplicationWindow::keyPressEvent(QKeyEvent *event)
+{
+    MWindow::keyPressEvent(event);
+    if (event->isAccepted() || event->key() != Qt::Key_Escape || sceneManager()->modalSceneWindow())
+        return;
+    if (d->page && d->page->sceneWindowState() == MSceneWindow::Appeared
+        && d->page->escapeMode() == MApplicationPageModel::EscapeCloseWindow) {
+        event->accept();
+        close();
+    }
 }
 
 void MApplicationWindow::escapeClicked()

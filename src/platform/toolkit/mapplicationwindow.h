@@ -36,6 +36,9 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Escape on a page that closes the window (EscapeCloseWindow), with
+    // nothing else to go back to, does what the window's close button does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setCurrentPage(MApplicationPage *page);

@@ -259,7 +259,7 @@ void MButtonView::drawContents(QPainter *painter, const QStyleOptionGraphicsItem
     }
     if (!text.isEmpty()) {
         painter->setFont(style()->font());
-        painter->setPen(style()->color());
+        painter->setPen(textColor());
         const QFontMetricsF fm(style()->font());
         const QString shown = fm.elidedText(text, Qt::ElideRight, textRect.width());
         Qt::Alignment align = model()->iconID().isEmpty() ? style()->horizontalAlign() : Qt::AlignLeft;
@@ -268,6 +268,11 @@ void MButtonView::drawContents(QPainter *painter, const QStyleOptionGraphicsItem
         painter->drawText(textRect, int(align | Qt::AlignVCenter), shown);
     }
     painter->restore();
+}
+
+QColor MButtonView::textColor() const
+{
+    return style()->color();
 }
 
 void MButtonView::mousePressEvent(QGraphicsSceneMouseEvent *event)
@@ -401,7 +406,44 @@ void MButtonSwitchView::drawContents(QPainter *painter, const QStyleOptionGraphi
     painter->restore();
 }
 
+const QString MButtonOutlineView::viewType = QStringLiteral("outline");
+
+MButtonOutlineView::MButtonOutlineView(MButton *controller)
+    : MButtonView(controller)
+{
+}
+
+MButtonOutlineView::~MButtonOutlineView() = default;
+
+QColor MButtonOutlineView::outlineColor() const
+{
+    return style()->colorAttribute(QStringLiteral("outline-color"), style()->backgroundColor());
+}
+
+QColor MButtonOutlineView::textColor() const
+{
+    return controller->isEnabled() ? outlineColor() : style()->color();
+}
+
+void MButtonOutlineView::drawBackground(QPainter *painter, const QStyleOptionGraphicsItem *) const
+{
+    const QRectF r = controller->contentsRect();
+    if (r.isEmpty())
+        return;
+    const qreal width = qMax<qreal>(2, style()->borderWidth());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor fill = outlineColor();
+    fill.setAlphaF(model()->down() ? 0.25 : 0.0);
+    painter->setBrush(fill);
+    painter->setPen(QPen(controller->isEnabled() ? outlineColor() : style()->color(), width));
+    const qreal radius = style()->borderRadius();
+    painter->drawRoundedRect(r.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius, radius);
+    painter->restore();
+}
+
 M_REGISTER_WIDGET_NO_CREATE(MButton)
 M_REGISTER_STYLE(MButtonStyle)
 M_REGISTER_VIEW_NEW(MButtonView, MButton)
 M_REGISTER_VIEW_TYPE(MButtonSwitchView, MButton, "switch")
+M_REGISTER_VIEW_TYPE(MButtonOutlineView, MButton, "outline")

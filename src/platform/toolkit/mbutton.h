@@ -110,6 +110,8 @@ protected:
     void updateData(const QList<const char *> &modifications) override;
     void drawContents(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
     MButton *button() const;
+    // The colour of the text (and glyphs) on the plate.
+    virtual QColor textColor() const;
 
 private:
     void updateMode();
@@ -130,6 +132,26 @@ public:
 protected:
     void drawBackground(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
     void drawContents(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
+};
+
+// A secondary button: only an outline and its text, in the style's
+// "outline-color" (else its background colour), so that it stands back from
+// the plain buttons beside it. View type "outline".
+class MButtonOutlineView : public MButtonView
+{
+    Q_OBJECT
+public:
+    explicit MButtonOutlineView(MButton *controller);
+    ~MButtonOutlineView() override;
+
+    static const QString viewType;
+
+protected:
+    void drawBackground(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
+    QColor textColor() const override;
+
+private:
+    QColor outlineColor() const;
 };
 
 #endif

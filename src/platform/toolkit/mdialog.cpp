@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QGraphicsLinearLayout>
+#include <QGraphicsScene>
 #include <QPointer>
 
 namespace {
@@ -84,6 +85,7 @@ MDialog::MDialog(WindowType type, const QString &title, M::StandardButtons butto
     connect(this, &MSceneWindow::appearing, this, [this] {
         d->clicked = nullptr;
         layoutBox();
+        focusFirstButton();
     });
 }
 
@@ -343,6 +345,20 @@ void MDialog::resizeEvent(QGraphicsSceneResizeEvent *event)
 {
     MSceneWindow::resizeEvent(event);
     layoutBox();
+}
+
+void MDialog::focusFirstButton()
+{
+    // Return answers with the first button, Tab goes on to the next one.
+    QGraphicsItem *focus = scene() ? scene()->focusItem() : nullptr;
+    if (focus && focus != this && isAncestorOf(focus))
+        return;
+    for (const Private::Button &b : qAsConst(d->buttons)) {
+        if (b.button->isVisible() && b.button->isEnabled()) {
+            b.button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void MDialog::layoutBox()

@@ -75,6 +75,7 @@ protected:
 private:
     void buttonClicked(MButtonModel *model);
     void layoutBox();
+    void focusFirstButton();
     struct Private;
     Private *const d;
 };

@@ -1,5 +1,6 @@
 #include "minputpanelbar.h"
 
+#include "maccessible.h"
 #include "mbutton.h"
 #include "minputmethodstate.h"
 #include "mtextedit.h"
@@ -43,6 +44,7 @@ MInputPanelBar::MInputPanelBar(QGraphicsItem *parent)
     keepFocus(this);
     d->closeKey = new MButton(QString(QChar(0x2304)), this);
     d->closeKey->setStyleName(QStringLiteral("MInputPanelKey"));
+    MAccessible::setName(d->closeKey, qtTrId("qtn_comm_hide_keyboard"));
     d->actionKey = new MButton(defaultActionLabel, this);
     d->actionKey->setStyleName(QStringLiteral("MInputPanelActionKey"));
     for (MButton *key : {d->closeKey, d->actionKey}) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QtMath>
 #include <QPointer>
@@ -168,6 +169,17 @@ void MLabel::highlighterDestroyed(QObject *highlighter)
     QList<MLabelHighlighter *> list = model()->highlighters();
     list.removeAll(static_cast<MLabelHighlighter *>(highlighter));
     model()->setHighlighters(list);
+}
+
+void MLabel::updateData(const QList<const char *> &modifications)
+{
+    MWidgetController::updateData(modifications);
+    if (!MWidgetModel::contains(modifications, "text") && !MWidgetModel::contains(modifications, "highlighters"))
+        return;
+    const bool links = !model()->highlighters().isEmpty()
+                       || (Qt::mightBeRichText(model()->text()) && model()->text().contains(QLatin1String("<a "), Qt::CaseInsensitive));
+    // Reached by Tab, not taken by a tap: a tap on a link opens it at once.
+    setFocusPolicy(links ? Qt::TabFocus : Qt::NoFocus);
 }
 
 QColor MLabelStyle::highlightColor() const
@@ -498,6 +510,41 @@ void MLabelView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     } else if (!anchor.isEmpty()) {
         Q_EMIT static_cast<MLabel *>(controller)->linkActivated(anchor);
     }
+}
+
+void MLabelView::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space && key != Qt::Key_Select) {
+        event->ignore();
+        return;
+    }
+    renderedText();
+    event->accept();
+    if (event->isAutoRepeat())
+        return;
+    if (!d->links.isEmpty()) {
+        const Link l = d->links.first();
+        if (l.highlighter)
+            l.highlighter->click(l.text);
+        return;
+    }
+    for (QTextBlock b = d->document.begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QString href = it.fragment().charFormat().anchorHref();
+            if (!href.isEmpty()) {
+                Q_EMIT static_cast<MLabel *>(controller)->linkActivated(href);
+                return;
+            }
+        }
+    }
+    event->ignore();
+}
+
+QRectF MLabelView::focusFrameRect() const
+{
+    // Around the text, with a little room.
+    return textRect().adjusted(-4, -2, 4, 2) & controller->rect();
 }
 
 M_REGISTER_WIDGET_NO_CREATE(MLabel)

@@ -103,6 +103,11 @@ Q_SIGNALS:
     // An <a href> of rich text was tapped.
     void linkActivated(const QString &link);
 
+protected:
+    // A label with links takes the keyboard focus; Return or Space opens its
+    // first link.
+    void updateData(const QList<const char *> &modifications) override;
+
 private:
     friend class MLabelView;
     void highlighterDestroyed(QObject *highlighter);
@@ -129,6 +134,7 @@ public:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QGraphicsSceneResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -144,6 +150,7 @@ protected:
     void applyStyle() override;
     void updateData(const QList<const char *> &modifications) override;
     void drawContents(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
+    QRectF focusFrameRect() const override;
 
 private:
     struct Private;

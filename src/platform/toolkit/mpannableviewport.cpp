@@ -96,6 +96,17 @@ MPannableViewport::MPannableViewport(QGraphicsItem *parent)
     d->indicator = new MPositionIndicator(this);
     d->indicator->setZValue(1);
     d->indicator->hide();
+    // Made with a parent in a scene, the scene change came before this
+    // class was there to hear of it.
+    watchScene();
+}
+
+void MPannableViewport::watchScene()
+{
+    QObject::disconnect(d->focusConnection);
+    if (QGraphicsScene *s = scene())
+        d->focusConnection = connect(s, &QGraphicsScene::focusItemChanged, this,
+                                     [this](QGraphicsItem *newFocus) { focusItemChanged(newFocus); });
 }
 
 MPannableViewport::~MPannableViewport()
@@ -333,10 +344,7 @@ bool MPannableViewport::sceneEventFilter(QGraphicsItem *watched, QEvent *event)
 QVariant MPannableViewport::itemChange(GraphicsItemChange change, const QVariant &value)
 {
     if (change == ItemSceneHasChanged) {
-        QObject::disconnect(d->focusConnection);
-        if (QGraphicsScene *s = scene())
-            d->focusConnection = connect(s, &QGraphicsScene::focusItemChanged, this,
-                                         [this](QGraphicsItem *newFocus) { focusItemChanged(newFocus); });
+        watchScene();
     } else if (change == ItemVisibleHasChanged && value.toBool()) {
         relayout();
     } else if (change == ItemChildRemovedChange && d->widget && value.value<QGraphicsItem *>() == d->widget.data()) {

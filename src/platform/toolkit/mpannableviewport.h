@@ -77,6 +77,7 @@ protected:
 
 private:
     void relayout();
+    void watchScene();
     void focusItemChanged(QGraphicsItem *newFocus);
     struct Private;
     Private *const d;

@@ -1,6 +1,7 @@
 #include "mscenemanager.h"
 
 #include "mapplicationpage.h"
+#include "mbutton.h"
 #include "mscenewindow_p.h"
 
 #include <QGraphicsScene>
@@ -235,6 +236,16 @@ struct MSceneManager::Private {
     // Compared only, never followed: it may be gone.
     const MSceneWindow *announcedPage = nullptr;
     bool announceAgain = false;
+
+    // A window opened from a click (a button's clicked() runs inside its
+    // release) would otherwise leave the grab with the item clicked, and the
+    // first press on the new window would go there.
+    void releaseMouseGrab(MSceneWindow *w)
+    {
+        QGraphicsItem *grabber = scene->mouseGrabberItem();
+        if (grabber && grabber != w && !w->isAncestorOf(grabber))
+            grabber->ungrabMouse();
+    }
 
     void takeFocus(MSceneWindow *w)
     {
@@ -517,8 +528,10 @@ void MSceneManager::appearSceneWindow(MSceneWindow *w, MSceneWindow::DeletionPol
     if (!guard)
         return;
     w->show();
-    if (w->isModal())
+    if (w->isModal()) {
+        d->releaseMouseGrab(w);
         d->takeFocus(w);
+    }
 
     Q_EMIT w->appearing();
     if (!guard || w->d->state != MSceneWindow::Appearing)
@@ -612,6 +625,13 @@ bool MSceneManager::requestBack()
         return true;
     }
     MApplicationPage *page = currentPage();
+    if (page && page->sceneWindowState() == MSceneWindow::Appeared) {
+        MButton *cancel = page->cancelButton();
+        if (cancel && cancel->isVisible() && cancel->isEnabled()) {
+            cancel->click();
+            return true;
+        }
+    }
     if (!page || pageHistory().isEmpty() || page->sceneWindowState() != MSceneWindow::Appeared)
         return false;
     // A page without a visible back button offers its own way out.

@@ -3,7 +3,9 @@
 #include "mclassregistry.h"
 #include "minputmethodstate.h"
 
+#include <QClipboard>
 #include <QGraphicsScene>
+#include <QGuiApplication>
 #include <QGraphicsSceneMouseEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@ struct MTextEditModel::Private {
     bool correction = true;
     bool autoCapitalization = true;
     int cursorPosition = 0;
+    int selectionAnchor = 0;
     bool readOnly = false;
     int toolbarId = -1;
 };
@@ -65,6 +68,7 @@ M_TEXTEDIT_MEMBER(bool, inputMethodCorrectionEnabled, setInputMethodCorrectionEn
 M_TEXTEDIT_MEMBER(bool, inputMethodAutoCapitalizationEnabled, setInputMethodAutoCapitalizationEnabled,
                   autoCapitalization, "inputMethodAutoCapitalizationEnabled")
 M_TEXTEDIT_MEMBER(int, cursorPosition, setCursorPosition, cursorPosition, "cursorPosition")
+M_TEXTEDIT_MEMBER(int, selectionAnchor, setSelectionAnchor, selectionAnchor, "selectionAnchor")
 M_TEXTEDIT_MEMBER(bool, isReadOnly, setReadOnly, readOnly, "isReadOnly")
 M_TEXTEDIT_MEMBER(int, toolbarId, setToolbarId, toolbarId, "toolbarId")
 #undef M_TEXTEDIT_MEMBER
@@ -126,6 +130,7 @@ bool MTextEdit::setText(const QString &text)
         return false;
     model()->setText(t);
     model()->setCursorPosition(t.size());
+    model()->setSelectionAnchor(t.size());
     return exact;
 }
 
@@ -134,12 +139,19 @@ bool MTextEdit::insert(const QString &text)
     if (isReadOnly() || text.isEmpty())
         return false;
     QString ins = lineMode() == MTextEditModel::SingleLine ? singleLine(text) : text;
-    const QString current = model()->text();
-    const int cursor = qBound(0, model()->cursorPosition(), current.size());
+    const QString whole = model()->text();
+    // Typing over a selection replaces it.
+    const int selStart = hasSelectedText() ? selectionStart() : -1;
+    const int selLength = selStart >= 0 ? qAbs(model()->cursorPosition() - model()->selectionAnchor()) : 0;
+    const QString current = selStart >= 0 ? whole.left(selStart) + whole.mid(selStart + selLength) : whole;
+    const int cursor = selStart >= 0 ? selStart : qBound(0, model()->cursorPosition(), current.size());
     const int room = maxLength() - current.size();
-    if (room <= 0)
+    if (room <= 0) {
+        Q_EMIT maximumLengthReached();
         return false;
+    }
     if (ins.size() > room) {
+        Q_EMIT maximumLengthReached();
         ins.truncate(room);
         // Never leave half of a surrogate pair behind.
         if (!ins.isEmpty() && ins.at(ins.size() - 1).isHighSurrogate())
@@ -152,6 +164,7 @@ bool MTextEdit::insert(const QString &text)
         return false;
     model()->setText(candidate);
     model()->setCursorPosition(cursor + ins.size());
+    model()->setSelectionAnchor(cursor + ins.size());
     return ins == text;
 }
 
@@ -167,13 +180,97 @@ bool MTextEdit::removeText(int from, int to)
         return false;
     model()->setText(candidate);
     model()->setCursorPosition(from);
+    model()->setSelectionAnchor(from);
     return true;
+}
+
+bool MTextEdit::removeSelection()
+{
+    if (!hasSelectedText())
+        return false;
+    const int start = selectionStart();
+    return removeText(start, start + qAbs(model()->cursorPosition() - model()->selectionAnchor()));
+}
+
+void MTextEdit::moveCursor(int position, bool select)
+{
+    const int pos = qBound(0, position, text().size());
+    model()->setCursorPosition(pos);
+    if (!select)
+        model()->setSelectionAnchor(pos);
 }
 
 void MTextEdit::clear()
 {
     model()->setText(QString());
     model()->setCursorPosition(0);
+    model()->setSelectionAnchor(0);
+}
+
+bool MTextEdit::hasSelectedText() const
+{
+    const int size = text().size();
+    const int cursor = qBound(0, model()->cursorPosition(), size);
+    const int anchor = qBound(0, model()->selectionAnchor(), size);
+    return cursor != anchor;
+}
+
+QString MTextEdit::selectedText() const
+{
+    if (!hasSelectedText() || echoMode() != MTextEditModel::Normal)
+        return QString();
+    return text().mid(selectionStart(), qAbs(model()->cursorPosition() - model()->selectionAnchor()));
+}
+
+int MTextEdit::selectionStart() const
+{
+    if (!hasSelectedText())
+        return -1;
+    return qMin(qBound(0, model()->cursorPosition(), text().size()), qBound(0, model()->selectionAnchor(), text().size()));
+}
+
+void MTextEdit::setSelection(int start, int length)
+{
+    const int size = text().size();
+    const int from = qBound(0, start, size);
+    const int to = qBound(0, start + length, size);
+    model()->setSelectionAnchor(from);
+    model()->setCursorPosition(to);
+}
+
+void MTextEdit::selectAll()
+{
+    setSelection(0, text().size());
+}
+
+void MTextEdit::deselect()
+{
+    model()->setSelectionAnchor(model()->cursorPosition());
+}
+
+bool MTextEdit::copy() const
+{
+    // What the field hides stays in it.
+    const QString selected = selectedText();
+    if (selected.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(selected);
+    return true;
+}
+
+bool MTextEdit::cut()
+{
+    if (isReadOnly() || !copy())
+        return false;
+    return removeSelection();
+}
+
+bool MTextEdit::paste()
+{
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (isReadOnly() || pasted.isEmpty())
+        return false;
+    return insert(pasted);
 }
 
 MTextEditModel::LineMode MTextEdit::lineMode() const { return model()->line(); }
@@ -220,7 +317,7 @@ void MTextEdit::setReadOnly(bool readOnly) { model()->setReadOnly(readOnly); }
 int MTextEdit::cursorPosition() const { return model()->cursorPosition(); }
 void MTextEdit::setCursorPosition(int position)
 {
-    model()->setCursorPosition(qBound(0, position, text().size()));
+    moveCursor(position, false);
 }
 
 void MTextEdit::attachToolbar(int id) { model()->setToolbarId(id); }
@@ -253,6 +350,8 @@ void MTextEdit::updateData(const QList<const char *> &modifications)
         Q_EMIT textChanged();
     if (MWidgetModel::contains(modifications, "cursorPosition"))
         Q_EMIT cursorPositionChanged();
+    if (MWidgetModel::contains(modifications, "cursorPosition") || MWidgetModel::contains(modifications, "selectionAnchor"))
+        update();
 }
 
 static bool textEditHasFocus(QGraphicsScene *scene)
@@ -297,8 +396,19 @@ QColor MTextEditStyle::cursorColor() const
     return colorAttribute(QStringLiteral("cursor-color"), color());
 }
 
+QColor MTextEditStyle::selectionColor() const
+{
+    return colorAttribute(QStringLiteral("selection-background-color"), QColor(QStringLiteral("#2f8fe0")));
+}
+
+QColor MTextEditStyle::selectionTextColor() const
+{
+    return colorAttribute(QStringLiteral("selection-color"), QColor(Qt::white));
+}
+
 struct MTextEditView::Private {
     QString preedit;
+    bool selecting = false; // a press is being dragged
     mutable qreal scroll = 0; // single line: how far the text is moved left
 };
 
@@ -481,7 +591,16 @@ void MTextEditView::drawContents(QPainter *painter, const QStyleOptionGraphicsIt
         origin.rx() -= d->scroll;
     }
     painter->setPen(style()->color());
-    l.layout.draw(painter, origin);
+    QVector<QTextLayout::FormatRange> selections;
+    if (controller->hasFocus() && d->preedit.isEmpty() && edit()->hasSelectedText()) {
+        QTextLayout::FormatRange sel;
+        sel.start = edit()->selectionStart();
+        sel.length = qAbs(model()->cursorPosition() - model()->selectionAnchor());
+        sel.format.setBackground(style()->selectionColor());
+        sel.format.setForeground(style()->selectionTextColor());
+        selections << sel;
+    }
+    l.layout.draw(painter, origin, selections);
     if (controller->hasFocus() && !model()->isReadOnly()) {
         painter->setPen(style()->cursorColor());
         l.layout.drawCursor(painter, origin, l.cursor, 2);
@@ -489,19 +608,19 @@ void MTextEditView::drawContents(QPainter *painter, const QStyleOptionGraphicsIt
     painter->restore();
 }
 
-void MTextEditView::mousePressEvent(QGraphicsSceneMouseEvent *event)
+QRectF MTextEditView::focusFrameRect() const
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    return QRectF();
+}
+
+int MTextEditView::positionAt(const QPointF &at) const
+{
     const QRectF r = contentsRect();
     const bool multi = model()->line() == MTextEditModel::MultiLine;
     Layout l;
     layoutText(l, displayedText(), model()->cursorPosition(), QString(), style()->font(), multi, r.width(),
                controller->layoutDirection());
-    QPointF local = event->pos() - r.topLeft();
+    QPointF local = at - r.topLeft();
     int pos = model()->text().size();
     if (!multi) {
         local.setY(0);
@@ -519,12 +638,65 @@ void MTextEditView::mousePressEvent(QGraphicsSceneMouseEvent *event)
             break;
         }
     }
-    edit()->setCursorPosition(pos);
+    return pos;
+}
+
+void MTextEditView::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    d->selecting = true;
+    edit()->moveCursor(positionAt(event->pos()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void MTextEditView::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!d->selecting || !(event->buttons() & Qt::LeftButton)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    edit()->moveCursor(positionAt(event->pos()), true);
+}
+
+void MTextEditView::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    d->selecting = false;
+    const QString text = model()->text();
+    // A hidden text has no words to see: all of it.
+    if (model()->echo() != MTextEditModel::Normal) {
+        edit()->selectAll();
+        return;
+    }
+    if (text.isEmpty())
+        return;
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_'); };
+    int pos = qBound(0, positionAt(event->pos()), text.size());
+    // Just after a word counts as on it.
+    if (pos == text.size() || (pos > 0 && !isWord(text.at(pos)) && isWord(text.at(pos - 1))))
+        --pos;
+    const bool word = isWord(text.at(pos));
+    int start = pos;
+    while (start > 0 && isWord(text.at(start - 1)) == word)
+        --start;
+    int end = pos + 1;
+    while (end < text.size() && isWord(text.at(end)) == word)
+        ++end;
+    edit()->setSelection(start, end - start);
 }
 
 void MTextEditView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     event->accept();
+    d->selecting = false;
     // A tap on a focused field brings the keyboard back.
     if (controller->hasFocus() && !model()->isReadOnly())
         MInputMethodState::instance()->requestSoftwareInputPanel();
@@ -536,33 +708,71 @@ void MTextEditView::keyPressEvent(QKeyEvent *event)
     const QString text = model()->text();
     const int cursor = qBound(0, model()->cursorPosition(), text.size());
     const bool multi = model()->line() == MTextEditModel::MultiLine;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier);
+    const bool shift = mods & Qt::ShiftModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool selection = e->hasSelectedText();
+    const int selStart = selection ? e->selectionStart() : cursor;
+    const int selEnd = selection ? selStart + qAbs(model()->cursorPosition() - model()->selectionAnchor()) : cursor;
     Layout l;
     layoutText(l, text, cursor, QString(), style()->font(), multi, contentsRect().width(), controller->layoutDirection());
-    switch (event->key()) {
+
+    // Clipboard and select all, also as the older Insert and Delete keys.
+    const int key = event->key();
+    if (ctrl && !shift && (key == Qt::Key_C || key == Qt::Key_Insert)) {
+        e->copy();
+        event->accept();
+        return;
+    }
+    if ((ctrl && !shift && key == Qt::Key_X) || (shift && !ctrl && key == Qt::Key_Delete)) {
+        e->cut();
+        event->accept();
+        update();
+        return;
+    }
+    if ((ctrl && !shift && key == Qt::Key_V) || (shift && !ctrl && key == Qt::Key_Insert)) {
+        e->paste();
+        event->accept();
+        update();
+        return;
+    }
+    if (ctrl && !shift && key == Qt::Key_A) {
+        e->selectAll();
+        event->accept();
+        return;
+    }
+
+    switch (key) {
     case Qt::Key_Left:
-        e->setCursorPosition(l.layout.leftCursorPosition(cursor));
-        break;
-    case Qt::Key_Right:
-        e->setCursorPosition(l.layout.rightCursorPosition(cursor));
-        break;
-    case Qt::Key_Home:
-        if (multi && !(event->modifiers() & Qt::ControlModifier)) {
-            const QTextLine line = l.layout.lineForTextPosition(cursor);
-            e->setCursorPosition(line.isValid() ? line.textStart() : 0);
+    case Qt::Key_Right: {
+        const bool left = key == Qt::Key_Left;
+        if (selection && !shift) {
+            // An arrow ends a selection at its side.
+            const bool towardsStart = left != (controller->layoutDirection() == Qt::RightToLeft);
+            e->moveCursor(towardsStart ? selStart : selEnd, false);
         } else {
-            e->setCursorPosition(0);
+            e->moveCursor(left ? l.layout.leftCursorPosition(cursor) : l.layout.rightCursorPosition(cursor), shift);
+        }
+        break;
+    }
+    case Qt::Key_Home:
+        if (multi && !ctrl) {
+            const QTextLine line = l.layout.lineForTextPosition(cursor);
+            e->moveCursor(line.isValid() ? line.textStart() : 0, shift);
+        } else {
+            e->moveCursor(0, shift);
         }
         break;
     case Qt::Key_End:
-        if (multi && !(event->modifiers() & Qt::ControlModifier)) {
+        if (multi && !ctrl) {
             const QTextLine line = l.layout.lineForTextPosition(cursor);
             int end = line.isValid() ? line.textStart() + line.textLength() : text.size();
             // A wrapped or broken line ends before its break character.
             if (end > line.textStart() && end <= text.size() && end < text.size())
                 --end;
-            e->setCursorPosition(end);
+            e->moveCursor(end, shift);
         } else {
-            e->setCursorPosition(text.size());
+            e->moveCursor(text.size(), shift);
         }
         break;
     case Qt::Key_Up:
@@ -572,19 +782,21 @@ void MTextEditView::keyPressEvent(QKeyEvent *event)
             return;
         }
         const QTextLine line = l.layout.lineForTextPosition(cursor);
-        const int next = line.lineNumber() + (event->key() == Qt::Key_Up ? -1 : 1);
+        const int next = line.lineNumber() + (key == Qt::Key_Up ? -1 : 1);
         if (!line.isValid() || next < 0 || next >= l.layout.lineCount()) {
             event->ignore();
             return;
         }
-        e->setCursorPosition(l.layout.lineAt(next).xToCursor(line.cursorToX(cursor)));
+        e->moveCursor(l.layout.lineAt(next).xToCursor(line.cursorToX(cursor)), shift);
         break;
     }
     case Qt::Key_Backspace:
-        e->removeText(l.layout.previousCursorPosition(cursor), cursor);
+        if (!e->removeSelection())
+            e->removeText(l.layout.previousCursorPosition(cursor), cursor);
         break;
     case Qt::Key_Delete:
-        e->removeText(cursor, l.layout.nextCursorPosition(cursor));
+        if (!e->removeSelection())
+            e->removeText(cursor, l.layout.nextCursorPosition(cursor));
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -599,7 +811,7 @@ void MTextEditView::keyPressEvent(QKeyEvent *event)
         return;
     default: {
         const QString typed = event->text();
-        if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (typed.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier))) {
             event->ignore();
             return;
         }
@@ -625,6 +837,8 @@ void MTextEditView::inputMethodEvent(QInputMethodEvent *event)
         event->ignore();
         return;
     }
+    if (!event->commitString().isEmpty() || !event->preeditString().isEmpty())
+        e->removeSelection();
     if (event->replacementLength() > 0 || !event->commitString().isEmpty()) {
         const int cursor = model()->cursorPosition();
         if (event->replacementLength() > 0) {
@@ -662,13 +876,14 @@ QVariant MTextEditView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return style()->font();
     case Qt::ImCursorPosition:
-    case Qt::ImAnchorPosition:
         return model()->cursorPosition();
+    case Qt::ImAnchorPosition:
+        return hidden ? model()->cursorPosition() : model()->selectionAnchor();
     case Qt::ImSurroundingText:
         // A hidden text is never handed to the input method.
         return hidden ? QString() : model()->text();
     case Qt::ImCurrentSelection:
-        return QString();
+        return edit()->selectedText();
     case Qt::ImMaximumTextLength:
         return model()->maxLength();
     default:

@@ -39,6 +39,9 @@ public:
     void setInputMethodAutoCapitalizationEnabled(bool enabled);
     int cursorPosition() const;
     void setCursorPosition(int position);
+    // The other end of the selection; equal to the cursor when none.
+    int selectionAnchor() const;
+    void setSelectionAnchor(int position);
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
     // -1: not attached to any tool bar.
@@ -52,6 +55,10 @@ private:
 
 // A text field. Typing, pasting and input method commits go through insert(),
 // which refuses what the maximum length or the validator does not allow.
+// Shift with the arrows, Home and End, a drag or a double click select; Ctrl+A
+// selects all; Ctrl+C, Ctrl+X and Ctrl+V (and Ctrl+Insert, Shift+Delete,
+// Shift+Insert) copy, cut and paste. A hidden text (password echo modes) is
+// never copied or cut out of the field; pasting into it works.
 class MTextEdit : public MWidgetController
 {
     Q_OBJECT
@@ -91,7 +98,22 @@ public:
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
     int cursorPosition() const;
+    // Moves the cursor and drops the selection.
     void setCursorPosition(int position);
+
+    bool hasSelectedText() const;
+    // Empty for a hidden text.
+    QString selectedText() const;
+    // -1 without a selection.
+    int selectionStart() const;
+    void setSelection(int start, int length);
+    void selectAll();
+    void deselect();
+    // False when nothing was done (no selection, hidden text, read only,
+    // refused by the validator or the length).
+    bool copy() const;
+    bool cut();
+    bool paste();
 
     void attachToolbar(int id);
     int attachedToolbarId() const;
@@ -103,6 +125,8 @@ Q_SIGNALS:
     void gainedFocus(Qt::FocusReason reason);
     void lostFocus(Qt::FocusReason reason);
     void cursorPositionChanged();
+    // Typed or pasted text was cut or refused for the maximum length.
+    void maximumLengthReached();
 
 protected:
     void updateData(const QList<const char *> &modifications) override;
@@ -113,6 +137,9 @@ private:
     friend class MTextEditView;
     // Removes [from, to) when the validator allows the result.
     bool removeText(int from, int to);
+    bool removeSelection();
+    // Moves the cursor; with `select` the anchor stays, so the selection grows.
+    void moveCursor(int position, bool select);
     bool acceptable(const QString &candidate, int cursor) const;
     void updateInputMethodHints();
     struct Private;
@@ -126,6 +153,8 @@ public:
     QColor promptColor() const;
     QColor focusedBorderColor() const;
     QColor cursorColor() const;
+    QColor selectionColor() const;
+    QColor selectionTextColor() const;
 };
 M_STYLE_CONTAINER(MTextEditStyle)
 
@@ -139,7 +168,9 @@ public:
 
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF &constraint = QSizeF()) const override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -156,9 +187,13 @@ protected:
     void updateData(const QList<const char *> &modifications) override;
     void drawBackground(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
     void drawContents(QPainter *painter, const QStyleOptionGraphicsItem *option) const override;
+    // The focused border shows the focus.
+    QRectF focusFrameRect() const override;
 
 private:
     MTextEdit *edit() const;
+    // The text position under `pos` (controller coordinates).
+    int positionAt(const QPointF &pos) const;
     struct Private;
     Private *const d;
 };

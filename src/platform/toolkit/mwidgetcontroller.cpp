@@ -18,6 +18,7 @@ struct MWidgetController::Private {
     // The class the theme built the view for; a view asked for while a
     // subclass was still being constructed belongs to a base class.
     mutable const QMetaObject *viewClass = nullptr;
+    bool focusShown = false;
 };
 
 MWidgetController::MWidgetController(QGraphicsItem *parent)
@@ -203,6 +204,7 @@ void MWidgetController::resizeEvent(QGraphicsSceneResizeEvent *event)
 M_FORWARD(mousePressEvent, QGraphicsSceneMouseEvent)
 M_FORWARD(mouseMoveEvent, QGraphicsSceneMouseEvent)
 M_FORWARD(mouseReleaseEvent, QGraphicsSceneMouseEvent)
+M_FORWARD(mouseDoubleClickEvent, QGraphicsSceneMouseEvent)
 M_FORWARD(keyPressEvent, QKeyEvent)
 M_FORWARD(keyReleaseEvent, QKeyEvent)
 M_FORWARD(inputMethodEvent, QInputMethodEvent)
@@ -210,8 +212,15 @@ M_FORWARD(hoverEnterEvent, QGraphicsSceneHoverEvent)
 M_FORWARD(hoverLeaveEvent, QGraphicsSceneHoverEvent)
 #undef M_FORWARD
 
+bool MWidgetController::isFocusShown() const
+{
+    return d->focusShown && hasFocus();
+}
+
 void MWidgetController::focusInEvent(QFocusEvent *event)
 {
+    d->focusShown = event->reason() != Qt::MouseFocusReason;
+    update();
     MWidget::focusInEvent(event);
     if (MWidgetView *v = ensureView())
         v->focusInEvent(event);
@@ -219,6 +228,8 @@ void MWidgetController::focusInEvent(QFocusEvent *event)
 
 void MWidgetController::focusOutEvent(QFocusEvent *event)
 {
+    d->focusShown = false;
+    update();
     MWidget::focusOutEvent(event);
     if (MWidgetView *v = ensureView())
         v->focusOutEvent(event);

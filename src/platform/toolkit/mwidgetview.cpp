@@ -123,6 +123,25 @@ void MWidgetView::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     drawBackground(painter, option);
     drawContents(painter, option);
     drawForeground(painter, option);
+    if (controller && controller->isFocusShown() && (controller->focusPolicy() & Qt::TabFocus)) {
+        const QRectF frame = focusFrameRect();
+        if (!frame.isEmpty()) {
+            const qreal width = style()->realAttribute(QStringLiteral("focus-frame-width"), 3);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(style()->colorAttribute(QStringLiteral("focus-frame-color"), QColor(0xff, 0xc8, 0x3d)),
+                                 width));
+            const QRectF r = frame.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+            painter->drawRoundedRect(r, 6, 6);
+            painter->restore();
+        }
+    }
+}
+
+QRectF MWidgetView::focusFrameRect() const
+{
+    return controller ? controller->rect() : QRectF();
 }
 
 QRectF MWidgetView::contentsRect() const
@@ -185,6 +204,8 @@ void MWidgetView::updateGeometry()
 void MWidgetView::mousePressEvent(QGraphicsSceneMouseEvent *event) { event->ignore(); }
 void MWidgetView::mouseMoveEvent(QGraphicsSceneMouseEvent *event) { event->ignore(); }
 void MWidgetView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event) { event->ignore(); }
+// As a plain item does: a second press.
+void MWidgetView::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) { mousePressEvent(event); }
 void MWidgetView::keyPressEvent(QKeyEvent *event) { event->ignore(); }
 void MWidgetView::keyReleaseEvent(QKeyEvent *event) { event->ignore(); }
 void MWidgetView::inputMethodEvent(QInputMethodEvent *event) { event->ignore(); }

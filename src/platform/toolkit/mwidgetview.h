@@ -41,6 +41,7 @@ public:
     virtual void mousePressEvent(QGraphicsSceneMouseEvent *event);
     virtual void mouseMoveEvent(QGraphicsSceneMouseEvent *event);
     virtual void mouseReleaseEvent(QGraphicsSceneMouseEvent *event);
+    virtual void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event);
     virtual void keyPressEvent(QKeyEvent *event);
     virtual void keyReleaseEvent(QKeyEvent *event);
     virtual void inputMethodEvent(QInputMethodEvent *event);
@@ -71,6 +72,9 @@ protected:
     virtual void drawBackground(QPainter *painter, const QStyleOptionGraphicsItem *option) const;
     virtual void drawContents(QPainter *painter, const QStyleOptionGraphicsItem *option) const;
     virtual void drawForeground(QPainter *painter, const QStyleOptionGraphicsItem *option) const;
+    // Where the keyboard focus frame goes, in the controller's coordinates;
+    // empty for a view that shows the focus in a look of its own.
+    virtual QRectF focusFrameRect() const;
 
     // Rectangle inside margins and paddings, in the controller's coordinates.
     QRectF contentsRect() const;

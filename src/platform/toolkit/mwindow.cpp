@@ -2,8 +2,16 @@
 
 #include "mscenemanager.h"
 
+#include "maccessible.h"
+#include "mapplicationpage.h"
+
 #include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QGraphicsWidget>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 struct MWindow::Private {
     MSceneManager *manager = nullptr;
@@ -30,13 +38,43 @@ MWindow::MWindow(QWidget *parent)
         const bool roomPortrait = room.height() > room.width();
         if (isWindow() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             && roomPortrait != (orientation() == M::Portrait))
-            resize(room.transposed());
+            fitToScreen(room.transposed());
         updateTransform();
         Q_EMIT orientationAngleChanged(angle);
     });
     connect(d->manager, &MSceneManager::orientationChanged, this, &MWindow::orientationChanged);
-    resize(d->manager->visibleSceneSize(M::Landscape));
+    fitToScreen(d->manager->visibleSceneSize(M::Landscape));
     updateTransform();
+    MAccessible::install();
+    // A screen reader follows the keyboard focus.
+    connect(scene, &QGraphicsScene::focusItemChanged, this, [](QGraphicsItem *focus) {
+        if (!QAccessible::isActive() || !focus || !focus->toGraphicsObject())
+            return;
+        QAccessibleEvent event(focus->toGraphicsObject(), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+QSize MWindow::fittedSize(const QSize &wanted, const QSize &room)
+{
+    if (wanted.isEmpty() || room.isEmpty() || (wanted.width() <= room.width() && wanted.height() <= room.height()))
+        return wanted;
+    return wanted.scaled(room, Qt::KeepAspectRatio);
+}
+
+void MWindow::fitToScreen(const QSize &wanted)
+{
+    QSize size = wanted;
+    // A screen without a display behind it has nothing to fit.
+    QScreen *screen = this->screen();
+    if (screen && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QSize room = screen->availableGeometry().size();
+        // The frame's bars, known once shown; a usual title bar before.
+        const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(8, 40);
+        room -= frame;
+        size = fittedSize(wanted, room);
+    }
+    resize(size);
 }
 
 MWindow::~MWindow()
@@ -108,4 +146,118 @@ void MWindow::keyPressEvent(QKeyEvent *event)
     QGraphicsView::keyPressEvent(event);
     if (!event->isAccepted() && event->key() == Qt::Key_Escape && d->manager->requestBack())
         event->accept();
+}
+
+namespace {
+void collectStops(QGraphicsItem *item, QList<QGraphicsWidget *> &stops)
+{
+    for (QGraphicsItem *child : item->childItems()) {
+        if (!child->isVisible() || !child->isEnabled())
+            continue;
+        if (child->isWidget()) {
+            auto *w = static_cast<QGraphicsWidget *>(child);
+            if ((w->flags() & QGraphicsItem::ItemIsFocusable) && (w->focusPolicy() & Qt::TabFocus))
+                stops << w;
+        }
+        collectStops(child, stops);
+    }
+}
+
+// Top to bottom; items whose tops lie within a few pixels form a row, read
+// in the root's direction.
+void sortStops(QGraphicsItem *root, QList<QGraphicsWidget *> &stops)
+{
+    const auto rectOf = [root](QGraphicsWidget *w) { return w->mapRectToItem(root, w->rect()); };
+    std::stable_sort(stops.begin(), stops.end(),
+                     [&](QGraphicsWidget *a, QGraphicsWidget *b) { return rectOf(a).top() < rectOf(b).top(); });
+    const bool rtl = root->isWidget() && static_cast<QGraphicsWidget *>(root)->layoutDirection() == Qt::RightToLeft;
+    constexpr qreal RowTolerance = 8;
+    for (int start = 0; start < stops.size();) {
+        int end = start + 1;
+        const qreal top = rectOf(stops.at(start)).top();
+        while (end < stops.size() && rectOf(stops.at(end)).top() - top < RowTolerance)
+            ++end;
+        std::stable_sort(stops.begin() + start, stops.begin() + end, [&](QGraphicsWidget *a, QGraphicsWidget *b) {
+            return rtl ? rectOf(a).right() > rectOf(b).right() : rectOf(a).left() < rectOf(b).left();
+        });
+        start = end;
+    }
+}
+} // namespace
+
+QList<QGraphicsWidget *> MWindow::tabStops() const
+{
+    QList<QGraphicsWidget *> stops;
+    QGraphicsScene *s = scene();
+    if (!s)
+        return stops;
+    QList<QGraphicsItem *> roots;
+    if (MSceneWindow *modal = d->manager->modalSceneWindow()) {
+        roots << modal;
+    } else {
+        MApplicationPage *page = d->manager->currentPage();
+        const QList<QGraphicsItem *> items = s->items();
+        for (QGraphicsItem *item : items) {
+            if (item->parentItem() || !item->isVisible())
+                continue;
+            if (item->isWidget()) {
+                auto *window = qobject_cast<MSceneWindow *>(static_cast<QGraphicsWidget *>(item));
+                // Other pages are covered; banners only tell.
+                if (window && window != page
+                    && (window->windowType() == MSceneWindow::ApplicationPage
+                        || window->windowType() == MSceneWindow::InfoBanner))
+                    continue;
+            }
+            roots << item;
+        }
+        std::stable_sort(roots.begin(), roots.end(), [](QGraphicsItem *a, QGraphicsItem *b) {
+            return a->sceneBoundingRect().top() < b->sceneBoundingRect().top();
+        });
+    }
+    for (QGraphicsItem *root : qAsConst(roots)) {
+        QList<QGraphicsWidget *> part;
+        if (root->isWidget()) {
+            auto *w = static_cast<QGraphicsWidget *>(root);
+            if ((w->flags() & QGraphicsItem::ItemIsFocusable) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+                part << w;
+        }
+        collectStops(root, part);
+        sortStops(root, part);
+        stops << part;
+    }
+    return stops;
+}
+
+bool MWindow::focusNextStop(bool next)
+{
+    const QList<QGraphicsWidget *> stops = tabStops();
+    if (stops.isEmpty() || !scene())
+        return false;
+    QGraphicsItem *focus = scene()->focusItem();
+    int index = -1;
+    for (int i = 0; i < stops.size() && index < 0; ++i) {
+        if (stops.at(i) == focus || (focus && stops.at(i)->isAncestorOf(focus)))
+            index = i;
+    }
+    if (index < 0)
+        index = next ? 0 : stops.size() - 1;
+    else
+        index = (index + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops.at(index)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool MWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // The window keeps Tab to itself: it never leaves for other widgets.
+            focusNextStop(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            event->accept();
+            return true;
+        }
+    }
+    return QGraphicsView::event(event);
 }

@@ -2,6 +2,9 @@
 #define MWINDOW_H
 
 #include <QGraphicsView>
+#include <QList>
+
+class QGraphicsWidget;
 
 #include "mnamespace.h"
 
@@ -24,6 +27,17 @@ public:
     M::OrientationAngle orientationAngle() const;
     QSize visibleSceneSize() const;
 
+    // `wanted` made small enough for `room`, keeping its shape.
+    static QSize fittedSize(const QSize &wanted, const QSize &room);
+
+    // What Tab walks through: inside the top-most sheet or dialog when one is
+    // up, else the current page and the bars around it; each part top to
+    // bottom, a row in reading order.
+    QList<QGraphicsWidget *> tabStops() const;
+    // Moves the focus to the next (or previous) tab stop, round the end to
+    // the start; false when there is none.
+    bool focusNextStop(bool next);
+
 public Q_SLOTS:
     void setOrientationAngle(M::OrientationAngle angle);
 
@@ -33,10 +47,13 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void updateTransform();
+    // Resizes a window of its own to the scene's shape, no larger than its screen.
+    void fitToScreen(const QSize &wanted);
     struct Private;
     Private *const d;
 };

@@ -1,6 +1,7 @@
 #include "mwindowchrome_p.h"
 
 #include "mclassregistry.h"
+#include "maccessible.h"
 #include "mlabel.h"
 
 #include <QGraphicsLinearLayout>
@@ -41,6 +42,8 @@ MLabel *MNavigationBar::titleLabel() const
 void MNavigationBar::setCloseLook(bool close)
 {
     m_escape->setProperty("closeLook", close);
+    // A glyph only: a screen reader needs its word.
+    MAccessible::setName(m_escape, qtTrId(close ? "qtn_comm_close" : "qtn_comm_back"));
     m_escape->update();
 }
 

@@ -1,0 +1,454 @@
+#include "maccessible.h"
+
+#include "mapplicationpage.h"
+#include "mbutton.h"
+#include "mcombobox.h"
+#include "mdialog.h"
+#include "mimagewidget.h"
+#include "minfobanner.h"
+#include "minputpanelbar.h"
+#include "mlabel.h"
+#include "mlistitem.h"
+#include "mpannableviewport.h"
+#include "mprogressindicator.h"
+#include "mscenewindow.h"
+#include "mseparator.h"
+#include "mtextedit.h"
+#include "mwindow.h"
+#include "mwindowchrome_p.h"
+
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGraphicsWidget>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+
+namespace {
+const char nameProperty[] = "accessibleName";
+
+QString plain(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+bool hasLinks(const MLabel *label)
+{
+    return label->focusPolicy() & Qt::TabFocus;
+}
+
+// Looks only, nothing to read.
+bool ignored(const QGraphicsWidget *w)
+{
+    return qobject_cast<const MPositionIndicator *>(w) != nullptr;
+}
+
+void collectChildren(const QGraphicsItem *item, QList<QGraphicsWidget *> &out)
+{
+    for (QGraphicsItem *child : item->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->isWidget()) {
+            auto *w = static_cast<QGraphicsWidget *>(child);
+            if (!ignored(w))
+                out << w;
+        } else {
+            // A plain item holds widgets for its parent.
+            collectChildren(child, out);
+        }
+    }
+}
+
+QList<QGraphicsWidget *> childrenOf(const QGraphicsItem *item)
+{
+    QList<QGraphicsWidget *> list;
+    collectChildren(item, list);
+    // Reading order: top to bottom, then along the line.
+    std::stable_sort(list.begin(), list.end(), [](QGraphicsWidget *a, QGraphicsWidget *b) {
+        const QRectF ra = a->sceneBoundingRect();
+        const QRectF rb = b->sceneBoundingRect();
+        if (qAbs(ra.top() - rb.top()) > 4)
+            return ra.top() < rb.top();
+        return ra.left() < rb.left();
+    });
+    return list;
+}
+
+QList<QGraphicsWidget *> topLevelOf(const QGraphicsScene *scene)
+{
+    QList<QGraphicsWidget *> list;
+    if (!scene)
+        return list;
+    for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
+        if (!item->parentItem() && item->isVisible() && item->isWidget())
+            list << static_cast<QGraphicsWidget *>(item);
+    }
+    return list;
+}
+
+QGraphicsView *viewOf(const QGraphicsItem *item)
+{
+    const QGraphicsScene *scene = item->scene();
+    if (!scene || scene->views().isEmpty())
+        return nullptr;
+    return scene->views().first();
+}
+
+// The field's label: the nearest label above it, lined up with it, within its container.
+QString labelAbove(const QGraphicsWidget *field)
+{
+    const QGraphicsItem *container = field->parentItem();
+    if (!container)
+        return QString();
+    const QRectF f = field->sceneBoundingRect();
+    const MLabel *best = nullptr;
+    qreal bestGap = 0;
+    for (QGraphicsWidget *w : childrenOf(container)) {
+        auto *label = qobject_cast<MLabel *>(w);
+        if (!label || hasLinks(label) || label->text().isEmpty())
+            continue;
+        const QRectF l = label->sceneBoundingRect();
+        const qreal gap = f.top() - l.bottom();
+        const bool lined = l.left() < f.right() && f.left() < l.right();
+        if (gap < -2 || gap > 80 || !lined)
+            continue;
+        if (!best || gap < bestGap) {
+            best = label;
+            bestGap = gap;
+        }
+    }
+    return best ? plain(best->text()) : QString();
+}
+
+QAccessibleInterface *factory(const QString &, QObject *object)
+{
+    if (auto *window = qobject_cast<MWindow *>(object))
+        return new MAccessibleWindow(window);
+    if (auto *widget = qobject_cast<QGraphicsWidget *>(object))
+        return new MAccessibleItem(widget);
+    return nullptr;
+}
+} // namespace
+
+namespace MAccessible {
+
+void install()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+void setName(QGraphicsWidget *widget, const QString &name)
+{
+    if (widget)
+        widget->setProperty(nameProperty, name);
+}
+
+QString nameOf(const QGraphicsWidget *widget)
+{
+    if (!widget)
+        return QString();
+    const QString set = widget->property(nameProperty).toString();
+    if (!set.isEmpty())
+        return set;
+    if (auto *button = qobject_cast<const MButton *>(widget))
+        return button->text();
+    if (auto *label = qobject_cast<const MLabel *>(widget))
+        return plain(label->text());
+    if (auto *edit = qobject_cast<const MTextEdit *>(widget)) {
+        const QString label = labelAbove(edit);
+        return label.isEmpty() ? edit->prompt() : label;
+    }
+    if (auto *combo = qobject_cast<const MComboBox *>(widget))
+        return combo->title();
+    if (auto *item = qobject_cast<const MListItem *>(widget)) {
+        if (auto *basic = qobject_cast<const MBasicListItem *>(item))
+            return basic->title();
+    }
+    if (auto *banner = qobject_cast<const MInfoBanner *>(widget))
+        return banner->bodyText();
+    if (auto *dialog = qobject_cast<const MDialog *>(widget))
+        return dialog->title();
+    if (auto *page = qobject_cast<const MApplicationPage *>(widget))
+        return page->title();
+    return QString();
+}
+
+} // namespace MAccessible
+
+MAccessibleItem::MAccessibleItem(QGraphicsWidget *widget)
+    : QAccessibleObject(widget)
+{
+}
+
+QGraphicsWidget *MAccessibleItem::widget() const
+{
+    return static_cast<QGraphicsWidget *>(object());
+}
+
+bool MAccessibleItem::isValid() const
+{
+    return QAccessibleObject::isValid() && widget();
+}
+
+QAccessibleInterface *MAccessibleItem::parent() const
+{
+    QGraphicsItem *p = widget()->parentItem();
+    while (p && !p->isWidget())
+        p = p->parentItem();
+    if (p)
+        return QAccessible::queryAccessibleInterface(static_cast<QGraphicsWidget *>(p));
+    if (QGraphicsView *view = viewOf(widget()))
+        return QAccessible::queryAccessibleInterface(view);
+    return nullptr;
+}
+
+int MAccessibleItem::childCount() const
+{
+    return childrenOf(widget()).size();
+}
+
+QAccessibleInterface *MAccessibleItem::child(int index) const
+{
+    const QList<QGraphicsWidget *> children = childrenOf(widget());
+    if (index < 0 || index >= children.size())
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(children.at(index));
+}
+
+int MAccessibleItem::indexOfChild(const QAccessibleInterface *child) const
+{
+    if (!child)
+        return -1;
+    return childrenOf(widget()).indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
+}
+
+QAccessibleInterface *MAccessibleItem::childAt(int x, int y) const
+{
+    for (int i = childCount() - 1; i >= 0; --i) {
+        QAccessibleInterface *c = child(i);
+        if (c && c->rect().contains(x, y))
+            return c;
+    }
+    return nullptr;
+}
+
+QString MAccessibleItem::text(QAccessible::Text t) const
+{
+    const QGraphicsWidget *w = widget();
+    switch (t) {
+    case QAccessible::Name:
+        return MAccessible::nameOf(w);
+    case QAccessible::Description:
+        if (auto *edit = qobject_cast<const MTextEdit *>(w))
+            return edit->prompt();
+        if (auto *basic = qobject_cast<const MBasicListItem *>(w))
+            return basic->subtitle();
+        return QString();
+    case QAccessible::Value:
+        if (auto *edit = qobject_cast<const MTextEdit *>(w)) {
+            // A hidden text is read as its length in dots, never as itself.
+            switch (edit->echoMode()) {
+            case MTextEditModel::Normal: return edit->text();
+            case MTextEditModel::NoEcho: return QString();
+            default: return QString(edit->text().size(), QChar(0x25CF));
+            }
+        }
+        if (auto *combo = qobject_cast<const MComboBox *>(w))
+            return combo->currentText();
+        if (auto *progress = qobject_cast<const MProgressIndicator *>(w)) {
+            if (progress->unknownDuration() || progress->maximum() <= progress->minimum())
+                return QString();
+            return QString::number(100 * (progress->value() - progress->minimum())
+                                   / (progress->maximum() - progress->minimum()))
+                   + QLatin1Char('%');
+        }
+        return QString();
+    default:
+        return QString();
+    }
+}
+
+QAccessible::Role MAccessibleItem::role() const
+{
+    const QGraphicsWidget *w = widget();
+    if (auto *button = qobject_cast<const MButton *>(w))
+        return button->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
+    if (qobject_cast<const MTextEdit *>(w))
+        return QAccessible::EditableText;
+    if (auto *label = qobject_cast<const MLabel *>(w))
+        return hasLinks(label) ? QAccessible::Link : QAccessible::StaticText;
+    if (qobject_cast<const MComboBox *>(w))
+        return QAccessible::ComboBox;
+    if (qobject_cast<const MListItem *>(w))
+        return QAccessible::ListItem;
+    if (qobject_cast<const MImageWidget *>(w))
+        return QAccessible::Graphic;
+    if (qobject_cast<const MSeparator *>(w))
+        return QAccessible::Separator;
+    if (qobject_cast<const MProgressIndicator *>(w))
+        return QAccessible::ProgressBar;
+    if (qobject_cast<const MNavigationBar *>(w) || qobject_cast<const MToolBar *>(w)
+        || qobject_cast<const MInputPanelBar *>(w))
+        return QAccessible::ToolBar;
+    if (qobject_cast<const MPannableViewport *>(w))
+        return QAccessible::Pane;
+    if (auto *window = qobject_cast<const MSceneWindow *>(w)) {
+        switch (window->windowType()) {
+        case MSceneWindow::MessageBox: return QAccessible::AlertMessage;
+        case MSceneWindow::Dialog:
+        case MSceneWindow::Sheet: return QAccessible::Dialog;
+        case MSceneWindow::InfoBanner: return QAccessible::AlertMessage;
+        case MSceneWindow::ApplicationPage: return QAccessible::Pane;
+        default: return QAccessible::Pane;
+        }
+    }
+    return QAccessible::Grouping;
+}
+
+QAccessible::State MAccessibleItem::state() const
+{
+    QAccessible::State s;
+    const QGraphicsWidget *w = widget();
+    s.invisible = !w->isVisible();
+    s.disabled = !w->isEnabled();
+    s.focusable = (w->flags() & QGraphicsItem::ItemIsFocusable) && w->focusPolicy() != Qt::NoFocus;
+    s.focused = w->hasFocus();
+    if (auto *button = qobject_cast<const MButton *>(w)) {
+        s.checkable = button->isCheckable();
+        s.checked = button->isChecked();
+        s.pressed = button->isDown();
+    }
+    if (auto *edit = qobject_cast<const MTextEdit *>(w)) {
+        s.editable = !edit->isReadOnly();
+        s.readOnly = edit->isReadOnly();
+        s.passwordEdit = edit->echoMode() != MTextEditModel::Normal;
+        s.multiLine = edit->lineMode() == MTextEditModel::MultiLine;
+        s.selectableText = true;
+    }
+    if (auto *label = qobject_cast<const MLabel *>(w))
+        s.linked = hasLinks(label);
+    if (auto *window = qobject_cast<const MSceneWindow *>(w))
+        s.modal = window->isModal();
+    if (auto *progress = qobject_cast<const MProgressIndicator *>(w))
+        s.busy = progress->unknownDuration();
+    return s;
+}
+
+QRect MAccessibleItem::rect() const
+{
+    QGraphicsView *view = viewOf(widget());
+    if (!view)
+        return QRect();
+    const QRect inView = view->mapFromScene(widget()->sceneBoundingRect()).boundingRect();
+    return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+}
+
+QAccessibleInterface *MAccessibleItem::focusChild() const
+{
+    const QGraphicsScene *scene = widget()->scene();
+    QGraphicsItem *focus = scene ? scene->focusItem() : nullptr;
+    if (!focus || !focus->isWidget() || !widget()->isAncestorOf(focus))
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(static_cast<QGraphicsWidget *>(focus));
+}
+
+void *MAccessibleItem::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::ActionInterface)
+        return static_cast<QAccessibleActionInterface *>(this);
+    return QAccessibleObject::interface_cast(type);
+}
+
+QStringList MAccessibleItem::actionNames() const
+{
+    const QGraphicsWidget *w = widget();
+    if (!w->isEnabled())
+        return QStringList();
+    if (auto *button = qobject_cast<const MButton *>(w))
+        return button->isCheckable() ? QStringList{toggleAction()} : QStringList{pressAction()};
+    if (auto *label = qobject_cast<const MLabel *>(w))
+        return hasLinks(label) ? QStringList{pressAction()} : QStringList();
+    if ((w->flags() & QGraphicsItem::ItemIsFocusable) && (w->focusPolicy() & Qt::TabFocus))
+        return QStringList{setFocusAction()};
+    return QStringList();
+}
+
+void MAccessibleItem::doAction(const QString &actionName)
+{
+    QGraphicsWidget *w = widget();
+    if (!w->isEnabled())
+        return;
+    if (auto *button = qobject_cast<MButton *>(w)) {
+        if (actionName == pressAction() || actionName == toggleAction())
+            button->click();
+        return;
+    }
+    if (auto *label = qobject_cast<MLabel *>(w)) {
+        if (actionName == pressAction() && hasLinks(label) && w->scene()) {
+            // As the keyboard opens the link.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            w->scene()->sendEvent(w, &press);
+        }
+        return;
+    }
+    if (actionName == setFocusAction())
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+QStringList MAccessibleItem::keyBindingsForAction(const QString &) const
+{
+    return QStringList();
+}
+
+MAccessibleWindow::MAccessibleWindow(MWindow *window)
+    : QAccessibleWidget(window, QAccessible::Window)
+{
+}
+
+int MAccessibleWindow::childCount() const
+{
+    return topLevelOf(static_cast<QGraphicsView *>(widget())->scene()).size();
+}
+
+QAccessibleInterface *MAccessibleWindow::child(int index) const
+{
+    const QList<QGraphicsWidget *> list = topLevelOf(static_cast<QGraphicsView *>(widget())->scene());
+    if (index < 0 || index >= list.size())
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(list.at(index));
+}
+
+int MAccessibleWindow::indexOfChild(const QAccessibleInterface *child) const
+{
+    if (!child)
+        return -1;
+    return topLevelOf(static_cast<QGraphicsView *>(widget())->scene())
+        .indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
+}
+
+QAccessibleInterface *MAccessibleWindow::childAt(int x, int y) const
+{
+    // The top-most first.
+    for (int i = childCount() - 1; i >= 0; --i) {
+        QAccessibleInterface *c = child(i);
+        if (c && c->rect().contains(x, y))
+            return c;
+    }
+    return nullptr;
+}
+
+QAccessibleInterface *MAccessibleWindow::focusChild() const
+{
+    const QGraphicsScene *scene = static_cast<QGraphicsView *>(widget())->scene();
+    QGraphicsItem *focus = scene ? scene->focusItem() : nullptr;
+    if (!focus || !focus->isWidget())
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(static_cast<QGraphicsWidget *>(focus));
+}
