@@ -8,6 +8,8 @@
 #include <QtMath>
 #include <QPointer>
 #include <QTextBlock>
+
+#include <algorithm>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -165,8 +167,11 @@ void MLabel::removeAllHighlighters()
 
 void MLabel::highlighterDestroyed(QObject *highlighter)
 {
+    // Only the QObject is left of it by now: compare addresses, cast nothing.
     QList<MLabelHighlighter *> list = model()->highlighters();
-    list.removeAll(static_cast<MLabelHighlighter *>(highlighter));
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [highlighter](MLabelHighlighter *h) { return static_cast<QObject *>(h) == highlighter; }),
+               list.end());
     model()->setHighlighters(list);
 }
 
