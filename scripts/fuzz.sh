@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang (into ./build-fuzz or
-# $FUZZ_BUILD_DIR) and runs each for a set time, all at once.
+# $FUZZ_BUILD_DIR, which may be the sanitizer build of scripts/test.sh) and
+# runs each for a set time, all at once.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default: 60 s, every target)
 #
@@ -16,7 +17,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(contactinfo balance servicetemplate userrecord)
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUIBO_FUZZ=ON -DQUIBO_SANITIZE=address,undefined -DBUILD_TESTING=OFF >/dev/null
+  -DQUIBO_FUZZ=ON -DQUIBO_SANITIZE=address,undefined >/dev/null
 cmake --build "$build" --target fuzz -j"$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}

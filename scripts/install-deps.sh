@@ -9,6 +9,9 @@ packages=(
   telepathy-mission-control-5
   libglib2.0-dev libicu-dev libsodium-dev
   dbus dbus-bin dbus-daemon xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  # the sanitizer build of the tests and the fuzz targets: clang, its sanitizer
+  # runtimes and libFuzzer
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
