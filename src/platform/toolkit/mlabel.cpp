@@ -8,11 +8,11 @@
 #include <QtMath>
 #include <QPointer>
 #include <QTextBlock>
-
-#include <algorithm>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 MLabelHighlighter::MLabelHighlighter(QObject *parent)
     : QObject(parent)
