@@ -1,9 +1,51 @@
 #!/usr/bin/env bash
-# README command 2: install, build, run the whole test suite.
+# README command 2: install, build, run the whole test suite. Then build our
+# code again with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# (in ./build-asan or $SANITIZE_BUILD_DIR), run the whole suite there too, and
+# run each fuzz target of fuzz/ for a few seconds (QUIBO_FUZZ_SECONDS, default
+# 5; 0: none). Any of them failing fails the command.
+#
+#   scripts/test.sh [ctest arguments...]     e.g. -R setup (both suites)
+#   QUIBO_SANITIZE=0 scripts/test.sh         the normal suite only
+#
+# Under the sanitizers the first fault ends the process, leaks count as faults
+# (scripts/lsan.supp lists those of libraries we do not build), and every
+# report, also one of the local service that the bus starts, lands in
+# build-asan/sanitizer-reports/ and fails the run. Programs that are not ours
+# (dbus-daemon, Mission Control, signond) run as installed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/install-deps.sh"
+status=0
+
 "$here/scripts/build.sh"
 build=${BUILD_DIR:-$here/build}
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+
+if [ "${QUIBO_SANITIZE:-1}" != 0 ]; then
+  asan=${SANITIZE_BUILD_DIR:-$here/build-asan}
+  BUILD_DIR=$asan "$here/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ -DQUIBO_SANITIZE=address,undefined \
+    -DQUIBO_FUZZ=ON
+  reports=$asan/sanitizer-reports
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  # Qt and the other libraries are built without frame pointers: only the slow
+  # unwinder gives the stacks that the suppressions match.
+  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=20:log_path=$reports/asan:log_exe_name=1
+  export LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:log_exe_name=1
+  (cd "$asan" && ctest --output-on-failure -j"$(nproc)" "$@") || status=1
+  if [ -n "$(ls -A "$reports")" ]; then
+    status=1
+    for f in "$reports"/*; do
+      echo "==== sanitizer report $(basename "$f")" >&2
+      cat "$f" >&2
+    done
+  fi
+  fuzz_seconds=${QUIBO_FUZZ_SECONDS:-5}
+  if [ "$fuzz_seconds" != 0 ]; then
+    env -u ASAN_OPTIONS -u LSAN_OPTIONS -u UBSAN_OPTIONS FUZZ_BUILD_DIR="$asan" \
+      "$here/scripts/fuzz.sh" "$fuzz_seconds" || status=1
+  fi
+fi
+exit "$status"

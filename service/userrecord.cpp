@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <cmath>
+#include <limits>
+
 namespace Zephra {
 
 namespace {
@@ -12,6 +15,19 @@ namespace {
 QJsonArray toArray(const QStringList &list)
 {
     return QJsonArray::fromStringList(list);
+}
+
+// A whole number within [min, max]; JSON numbers are doubles, and converting
+// one outside the target type's range is undefined.
+bool wholeNumber(const QJsonValue &value, double min, double max, double *out)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!(number >= min && number <= max) || number != std::trunc(number))
+        return false;
+    *out = number;
+    return true;
 }
 
 bool stringList(const QJsonValue &value, QStringList *out)
@@ -162,11 +178,15 @@ bool UserRecord::fromJson(const QJsonObject &json, const QString &baseDir, UserR
     const QJsonValue balance = json.value(QStringLiteral("balance"));
     if (balance.isObject()) {
         const QJsonObject b = balance.toObject();
-        if (!b.value(QStringLiteral("amount")).isDouble() || !b.value(QStringLiteral("scale")).isDouble()
+        double amount = 0;
+        double scale = 0;
+        if (!wholeNumber(b.value(QStringLiteral("amount")), std::numeric_limits<int>::min(),
+                         std::numeric_limits<int>::max(), &amount)
+            || !wholeNumber(b.value(QStringLiteral("scale")), 0, std::numeric_limits<uint>::max(), &scale)
             || !b.value(QStringLiteral("currency")).isString())
-            return fail(QStringLiteral("\"balance\" needs amount, scale and currency"));
-        r.balanceAmount = b.value(QStringLiteral("amount")).toInt();
-        r.balanceScale = static_cast<uint>(b.value(QStringLiteral("scale")).toDouble());
+            return fail(QStringLiteral("\"balance\" needs a whole amount, a scale of 0 or more and a currency"));
+        r.balanceAmount = static_cast<int>(amount);
+        r.balanceScale = static_cast<uint>(scale);
         r.balanceCurrency = b.value(QStringLiteral("currency")).toString();
     } else if (!balance.isUndefined()) {
         return fail(QStringLiteral("\"balance\" is not an object"));

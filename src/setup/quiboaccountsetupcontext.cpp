@@ -25,7 +25,6 @@
 #include <TelepathyQt/PendingOperation>
 
 #include <QDebug>
-#include <QDomDocument>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QTimer>
@@ -563,34 +562,10 @@ QString QuiboAccountSetupContext::connectionManagerName()
 {
     QString name;
     QFile file(QuiboServiceTemplate::path());
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
         qWarning() << "File could not be opened";
-    } else {
-        QDomDocument myDoc(QStringLiteral("myDoc"));
-        if (!myDoc.setContent(&file)) {
-            qWarning() << "Cannot set contents of file to domDoc";
-        } else {
-            const QDomElement root = myDoc.documentElement();
-            if (root.isNull()) {
-                qWarning() << "0 root for myDoc";
-            } else {
-                const QDomElement templ = root.firstChildElement(QStringLiteral("template"));
-                if (templ.isNull()) {
-                    qWarning() << "No template section present";
-                } else {
-                    const QDomNodeList nodes = templ.childNodes();
-                    for (int i = 0; i < nodes.count(); ++i) {
-                        const QDomNode node = nodes.at(i);
-                        if (node.nodeName() == QLatin1String("setting")
-                            && node.toElement().attribute(QStringLiteral("name")) == QLatin1String("manager")
-                            && node.hasChildNodes())
-                            name = node.firstChild().nodeValue();
-                    }
-                }
-            }
-        }
-        file.close();
-    }
+    else
+        name = QuiboServiceTemplate::managerName(file.readAll());
     if (name.isEmpty())
         name = QStringLiteral("zephra");
     return name;

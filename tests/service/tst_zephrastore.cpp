@@ -31,6 +31,8 @@ private Q_SLOTS:
     void badSeed_data();
     void badSeed();
     void passwordHashes();
+    void balanceReading_data();
+    void balanceReading();
 
 private:
     QString writeSeed(const QJsonArray &users);
@@ -176,6 +178,43 @@ void TestStore::passwordHashes()
     QVERIFY(!UserDirectory::verifyPassword(QString(), QString()));
     QVERIFY(!UserDirectory::verifyPassword(QStringLiteral("not a hash"), QStringLiteral("Store-Pass-1")));
     QVERIFY(UserDirectory::hashPassword(QStringLiteral("Store-Pass-1")) != mHash); // salted
+}
+
+void TestStore::balanceReading_data()
+{
+    QTest::addColumn<QJsonValue>("amount");
+    QTest::addColumn<QJsonValue>("scale");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("cents") << QJsonValue(1250) << QJsonValue(2) << true;
+    QTest::newRow("lowest amount, no scale") << QJsonValue(-2147483648.0) << QJsonValue(0) << true;
+    QTest::newRow("largest scale") << QJsonValue(1) << QJsonValue(4294967295.0) << true;
+    QTest::newRow("negative scale") << QJsonValue(1250) << QJsonValue(-1) << false;
+    QTest::newRow("scale beyond 32 bits") << QJsonValue(1250) << QJsonValue(4294967296.0) << false;
+    QTest::newRow("fractional scale") << QJsonValue(1250) << QJsonValue(1.5) << false;
+    QTest::newRow("amount beyond 32 bits") << QJsonValue(1e10) << QJsonValue(2) << false;
+    QTest::newRow("fractional amount") << QJsonValue(12.5) << QJsonValue(2) << false;
+    QTest::newRow("amount as text") << QJsonValue(QStringLiteral("1250")) << QJsonValue(2) << false;
+}
+
+void TestStore::balanceReading()
+{
+    QFETCH(QJsonValue, amount);
+    QFETCH(QJsonValue, scale);
+    QFETCH(bool, accepted);
+    const QJsonObject json{{QStringLiteral("name"), QStringLiteral("balance.user")},
+                           {QStringLiteral("balance"), QJsonObject{{QStringLiteral("amount"), amount},
+                                                                   {QStringLiteral("scale"), scale},
+                                                                   {QStringLiteral("currency"), QStringLiteral("EUR")}}}};
+    UserRecord record;
+    QString problem;
+    QCOMPARE(UserRecord::fromJson(json, mDir->path(), &record, &problem), accepted);
+    if (accepted) {
+        QCOMPARE(double(record.balanceAmount), amount.toDouble());
+        QCOMPARE(double(record.balanceScale), scale.toDouble());
+        QCOMPARE(record.toJson().value(QStringLiteral("balance")), json.value(QStringLiteral("balance")));
+    } else {
+        QVERIFY(!problem.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)

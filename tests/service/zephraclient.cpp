@@ -168,8 +168,13 @@ bool Client::disconnect(const Tp::ConnectionPtr &connection)
     if (!connection || !connection->isValid())
         return true;
     QSignalSpy invalidated(connection.data(), &Tp::DBusProxy::invalidated);
-    connection->lowlevel()->requestDisconnect();
-    return invalidated.wait(20000) || !connection->isValid();
+    // The connection goes before the reply to Disconnect comes; the operation
+    // is waited for too, so none is left unfinished when a test ends.
+    QSignalSpy finished(connection->lowlevel()->requestDisconnect(), &Tp::PendingOperation::finished);
+    const bool gone = invalidated.wait(20000) || !connection->isValid();
+    if (finished.isEmpty())
+        finished.wait(20000);
+    return gone;
 }
 
 Tp::ContactInfoField infoField(const QString &name, const QStringList &parameters, const QStringList &values)

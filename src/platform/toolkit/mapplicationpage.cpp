@@ -30,6 +30,8 @@ MApplicationPage::MApplicationPage(QGraphicsItem *parent)
 
 MApplicationPage::~MApplicationPage()
 {
+    // The window and others hold the current page by this type.
+    leaveSceneManager();
     delete d;
 }
 

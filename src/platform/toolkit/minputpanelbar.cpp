@@ -25,7 +25,9 @@ struct MInputPanelBar::Private {
     QPointer<QGraphicsScene> scene;
     QMetaObject::Connection focusConnection;
     QMetaObject::Connection editConnection;
-    QPointer<MTextEdit> watched;
+    // Identity only: the field may be half destroyed when the focus moves away
+    // from it, and then it is no MTextEdit any more.
+    QPointer<QObject> watched;
     bool shown = false;
 };
 
@@ -80,7 +82,7 @@ MTextEdit *MInputPanelBar::targetEdit() const
     QGraphicsItem *focus = scene() ? scene()->focusItem() : nullptr;
     if (!focus || !focus->isWidget())
         return nullptr;
-    return qobject_cast<MTextEdit *>(static_cast<QGraphicsWidget *>(focus));
+    return qobject_cast<MTextEdit *>(focus->toGraphicsObject());
 }
 
 int MInputPanelBar::toolbarId() const
@@ -104,7 +106,7 @@ QVariant MInputPanelBar::itemChange(GraphicsItemChange change, const QVariant &v
 void MInputPanelBar::refresh()
 {
     MTextEdit *edit = targetEdit();
-    if (edit != d->watched) {
+    if (edit != d->watched.data()) {
         // The field may move to another tool bar while it has the focus.
         QObject::disconnect(d->editConnection);
         d->watched = edit;

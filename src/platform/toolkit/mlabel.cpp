@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 MLabelHighlighter::MLabelHighlighter(QObject *parent)
     : QObject(parent)
 {
@@ -166,8 +168,11 @@ void MLabel::removeAllHighlighters()
 
 void MLabel::highlighterDestroyed(QObject *highlighter)
 {
+    // Only the QObject is left of it by now: compare addresses, cast nothing.
     QList<MLabelHighlighter *> list = model()->highlighters();
-    list.removeAll(static_cast<MLabelHighlighter *>(highlighter));
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [highlighter](MLabelHighlighter *h) { return static_cast<QObject *>(h) == highlighter; }),
+               list.end());
     model()->setHighlighters(list);
 }
 

@@ -33,9 +33,14 @@ MSceneWindow::MSceneWindow(WindowType type, MWidgetModel *model, QGraphicsItem *
 
 MSceneWindow::~MSceneWindow()
 {
+    leaveSceneManager();
+    delete d;
+}
+
+void MSceneWindow::leaveSceneManager()
+{
     if (d->manager)
         d->manager->windowDestroyed(this);
-    delete d;
 }
 
 MSceneWindow::WindowType MSceneWindow::windowType() const

@@ -55,6 +55,11 @@ Q_SIGNALS:
                                  MSceneWindow::SceneWindowState oldState);
 
 protected:
+    // Leaves the scene manager while the subclass is still whole, so that what
+    // the manager announces on the way (a page changed) never shows a window
+    // half taken down. Subclasses the manager hands out by their type call it
+    // first thing in their destructor.
+    void leaveSceneManager();
     MSceneWindow(WindowType type, MWidgetModel *model, QGraphicsItem *parent);
 
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
