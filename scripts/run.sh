@@ -32,7 +32,7 @@ for i in "${!args[@]}"; do
   if [ "${args[$i]}" = "--edit" ] && [ "${args[$((i + 1))]:-}" = "demo" ]; then
     id=$(QT_QPA_PLATFORM=offscreen QUIBO_DATA_DIR="$build/share/quiboplugin" \
          "$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 120 -- \
-         "$build/tests/bin/quibo-demo-account" | tail -n 1)
+         "$build/tests/bin/quibo-demo-account" 2> >(quiet) | tail -n 1)
     case "$id" in
       ''|*[!0-9]*) echo "run.sh: the demo account could not be made" >&2; exit 1 ;;
     esac

@@ -130,7 +130,7 @@ void walk(bool portrait, int photos)
     GalleryGridPage *grid = selector.gridPage();
     check(QTest::qWaitFor([&] { return grid->model().rowCount() >= photos && grid->isScreenComplete(); }, 30000),
           QStringLiteral("the grid filling"));
-    shot(ui, QStringLiteral("17-gallery-grid") + o);
+    shot(ui, QStringLiteral("40-gallery-grid") + o);
 
     if (!portrait) {
         // The unreadable one: no picture, no Done.
@@ -142,7 +142,7 @@ void walk(bool portrait, int photos)
         if (check(broken >= 0 && !grid->itemRect(broken).isNull(), QStringLiteral("the unreadable photo on screen"))) {
             tap(window, grid, grid->itemRect(broken).center());
             check(ui.waitForWindow<MSheet>() == selector.fullScreenPage()->sheet(), QStringLiteral("the cropper"), &ui);
-            shot(ui, QStringLiteral("18-gallery-cropper-unreadable"));
+            shot(ui, QStringLiteral("41-gallery-cropper-unreadable"));
             check(ui.click(qtTrId("qtn_comm_cancel")), QStringLiteral("Cancel"), &ui);
             check(ui.waitForWindow<MSheet>() == grid->sheet(), QStringLiteral("back to the grid"), &ui);
         }
@@ -152,7 +152,7 @@ void walk(bool portrait, int photos)
         ++readable;
     tap(window, grid, grid->itemRect(readable + 1).center());
     check(ui.waitForWindow<MSheet>() == selector.fullScreenPage()->sheet(), QStringLiteral("the cropper"), &ui);
-    shot(ui, QStringLiteral("18-gallery-cropper") + o);
+    shot(ui, QStringLiteral("41-gallery-cropper") + o);
 
     GalleryCropper *cropper = selector.fullScreenPage()->cropper();
     const QPoint centre = window.mapFromScene(cropper->mapToScene(cropper->frameRect().center()));
@@ -160,7 +160,7 @@ void walk(bool portrait, int photos)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window.viewport(), &wheel);
     check(ui.drag(cropper, QPoint(-60, 40)), QStringLiteral("dragging the picture"), &ui);
-    shot(ui, QStringLiteral("19-gallery-cropper-zoomed") + o);
+    shot(ui, QStringLiteral("42-gallery-cropper-zoomed") + o);
 
     check(ui.click(qtTrId("qtn_comm_command_done")), QStringLiteral("Done"), &ui);
     check(QTest::qWaitFor([&] { return !ui.modalWindow(); }, 5000), QStringLiteral("the sheets closing"));
@@ -168,7 +168,7 @@ void walk(bool portrait, int photos)
         auto *page = new AvatarPreviewPage(AvatarImage::composeForItem(
             AvatarImage::fitted(picked, AvatarImage::shownSize)));
         page->appear(&window, MSceneWindow::DestroyWhenDone);
-        shot(ui, QStringLiteral("20-avatar-item-preview"));
+        shot(ui, QStringLiteral("43-avatar-item-preview"));
     }
     window.setOrientationAngle(M::Angle0);
 }

@@ -18,6 +18,9 @@
 #include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccounteditwidgetview.h"
 #include "quibocallforwardingsheet.h"
+#include "editprofilepage.h"
+#include "gallery/gallerygridpage.h"
+#include "gallery/gallerymodel.h"
 
 #include "mapplicationwindow.h"
 #include "mbasicsheetheader.h"
@@ -26,12 +29,14 @@
 #include "minfobanner.h"
 #include "minputmethodstate.h"
 #include "mmessagebox.h"
+#include "msheet.h"
 #include "mscenemanager.h"
 #include "mtextedit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QTest>
 
 #include <cstdio>
@@ -234,6 +239,52 @@ void rightToLeft()
 
 } // namespace
 
+// The avatar row with the session's photos, and the profile row.
+void avatarAndProfile()
+{
+    const QDir pictures(QDir::homePath() + QStringLiteral("/Pictures"));
+    const QDir samples(qEnvironmentVariable("QUIBO_DATA_DIR") + QStringLiteral("/sample-photos"));
+    QDir().mkpath(pictures.path());
+    for (const QString &f : samples.entryList({QStringLiteral("*.jpg")}, QDir::Files))
+        QFile::copy(samples.filePath(f), pictures.filePath(f));
+    std::unique_ptr<SettingsRun> run = openDemo();
+    if (!run)
+        return;
+    QuiboAccountEditWidgetView *view = run->view;
+    UiDriver &ui = *run->ui;
+    if (!check(run->reveal(view->avatarItem()) && ui.click(view->avatarItem()), QStringLiteral("avatar row"), &ui))
+        return;
+    MSheet *grid = ui.waitForWindow<MSheet>();
+    GalleryGridPage *page = nullptr;
+    if (grid) {
+        for (QGraphicsItem *item : grid->childItems()) {
+            QList<QGraphicsItem *> pending{item};
+            while (!pending.isEmpty() && !page) {
+                QGraphicsItem *i = pending.takeFirst();
+                page = qobject_cast<GalleryGridPage *>(i->toGraphicsObject());
+                pending << i->childItems();
+            }
+        }
+    }
+    if (!check(page && QTest::qWaitFor([page] { return page->model().rowCount() > 0 && page->isScreenComplete(); },
+                                       30000),
+               QStringLiteral("the photo grid from the settings")))
+        return;
+    shot(*run, QStringLiteral("35-settings-avatar-grid"));
+    QTest::mouseClick(ui.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      ui.view()->mapFromScene(page->mapToScene(page->itemRect(0).center())));
+    check(QTest::qWaitFor([&] { return ui.waitForWindow<MSheet>() != grid; }, 10000), QStringLiteral("the cropper"));
+    shot(*run, QStringLiteral("36-settings-avatar-cropper"));
+    check(ui.click(qtTrId("qtn_comm_command_done")), QStringLiteral("cropping done"), &ui);
+    check(QTest::qWaitFor([&] { return !ui.modalWindow(); }, 10000), QStringLiteral("back on the settings"));
+    run->reveal(view->avatarItem());
+    shot(*run, QStringLiteral("37-settings-new-avatar"));
+    if (check(run->reveal(view->editProfileItem()) && ui.click(view->editProfileItem()), QStringLiteral("profile row"),
+              &ui)
+        && check(ui.waitForWindow<EditProfilePage>() != nullptr, QStringLiteral("the profile page")))
+        shot(*run, QStringLiteral("38-settings-profile-page"));
+}
+
 int main(int argc, char **argv)
 {
     qputenv("M_NO_ANIMATIONS", "1");
@@ -255,6 +306,7 @@ int main(int argc, char **argv)
     blockedContacts();
     oneActiveAccount();
     rightToLeft();
+    avatarAndProfile();
     resetAll();
 
     for (const QString &path : qAsConst(saved))
