@@ -20,6 +20,7 @@
 #include "avatarimage.h"
 #include "quiboavatarselector.h"
 #include "uidriver.h"
+#include "walkthroughlog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,27 +32,11 @@
 #include <memory>
 
 namespace {
-QString outDir;
-QStringList saved;
-int failures = 0;
-
-bool check(bool ok, const QString &what, UiDriver *ui = nullptr)
-{
-    if (!ok) {
-        ++failures;
-        std::fprintf(stderr, "gallery walkthrough: %s failed%s%s\n", qPrintable(what), ui ? ": " : "",
-                     ui ? qPrintable(ui->lastError()) : "");
-    }
-    return ok;
-}
+using Walkthrough::check;
 
 void shot(UiDriver &ui, const QString &name)
 {
-    ui.waitForIdle();
-    QTest::qWait(50); // let queued repaints land in the picture
-    const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
-    if (check(ui.screenshot(path), QStringLiteral("picture ") + name, &ui))
-        saved << path;
+    Walkthrough::shot(ui, name);
 }
 
 int fillPictures()
@@ -178,11 +163,8 @@ int main(int argc, char **argv)
 {
     qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("walkthrough");
-    if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "gallery walkthrough: cannot create %s\n", qPrintable(outDir));
+    if (!Walkthrough::start(QStringLiteral("gallery walkthrough"), argc, argv))
         return 2;
-    }
     MLocale locale(QStringLiteral("en"));
     locale.installTrCatalog(QStringLiteral("quibo"));
     locale.installTrCatalog(QStringLiteral("common"));
@@ -195,9 +177,5 @@ int main(int argc, char **argv)
     walk(false, photos);
     walk(true, photos);
     PhotoTest::clearPictures();
-    for (const QString &path : qAsConst(saved))
-        std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
-    std::printf("%d pictures in %s%s\n", int(saved.size()), qPrintable(QDir(outDir).absolutePath()),
-                failures ? ", some steps failed (see above)" : "");
-    return failures ? 1 : 0;
+    return Walkthrough::finish();
 }

@@ -6,6 +6,7 @@
 // Run it inside the private session (scripts/profile-walkthrough.sh does).
 #include "profilefixture.h"
 #include "uidriver.h"
+#include "walkthroughlog.h"
 
 #include "datepicker.h"
 #include "datepickersheet.h"
@@ -29,27 +30,11 @@
 
 namespace {
 
-QString outDir;
-QStringList saved;
-int failures = 0;
-
-bool check(bool ok, const QString &what, UiDriver *ui = nullptr)
-{
-    if (!ok) {
-        ++failures;
-        std::fprintf(stderr, "walkthrough: %s failed%s%s\n", qPrintable(what), ui ? ": " : "",
-                     ui ? qPrintable(ui->lastError()) : "");
-    }
-    return ok;
-}
+using Walkthrough::check;
 
 void shot(ProfilePageRun &run, const QString &name)
 {
-    run.ui->waitForIdle();
-    QTest::qWait(50); // let queued repaints land in the picture
-    const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
-    if (check(run.ui->screenshot(path), QStringLiteral("picture ") + name, run.ui.get()))
-        saved << path;
+    Walkthrough::shot(*run.ui, name);
 }
 
 QVariantMap demoProfile()
@@ -213,11 +198,8 @@ int main(int argc, char **argv)
 {
     qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("walkthrough");
-    if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "walkthrough: cannot create %s\n", qPrintable(outDir));
+    if (!Walkthrough::start(QStringLiteral("walkthrough"), argc, argv))
         return 2;
-    }
     installCatalogues(QStringLiteral("en_GB"));
 
     profilePage(false);
@@ -226,9 +208,5 @@ int main(int argc, char **argv)
     rightToLeft(true);
     otherLocales();
 
-    for (const QString &path : qAsConst(saved))
-        std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
-    std::printf("%d pictures in %s%s\n", int(saved.size()), qPrintable(QDir(outDir).absolutePath()),
-                failures ? ", some steps failed (see above)" : "");
-    return failures ? 1 : 0;
+    return Walkthrough::finish();
 }

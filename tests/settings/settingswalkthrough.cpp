@@ -9,6 +9,7 @@
 #include "settingsfixture.h"
 #include "signinfixture.h"
 #include "uidriver.h"
+#include "walkthroughlog.h"
 #include "zephraclient.h"
 
 #include "blockedcontactspage.h"
@@ -48,27 +49,11 @@ namespace {
 int argCount = 1;
 char arg0[] = "quiboplugin";
 char *args[] = {arg0, nullptr};
-QString outDir;
-QStringList saved;
-int failures = 0;
-
-bool check(bool ok, const QString &what, UiDriver *ui = nullptr)
-{
-    if (!ok) {
-        ++failures;
-        std::fprintf(stderr, "settings walkthrough: %s failed%s%s\n", qPrintable(what), ui ? ": " : "",
-                     ui ? qPrintable(ui->lastError()) : "");
-    }
-    return ok;
-}
+using Walkthrough::check;
 
 void shot(SettingsRun &run, const QString &name)
 {
-    run.ui->waitForIdle();
-    QTest::qWait(50); // let queued repaints land in the picture
-    const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
-    if (check(run.ui->screenshot(path), QStringLiteral("picture ") + name, run.ui.get()))
-        saved << path;
+    Walkthrough::shot(*run.ui, name);
 }
 
 void dismissBanners(SettingsRun &run)
@@ -289,11 +274,8 @@ int main(int argc, char **argv)
 {
     qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("walkthrough");
-    if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "settings walkthrough: cannot create %s\n", qPrintable(outDir));
+    if (!Walkthrough::start(QStringLiteral("settings walkthrough"), argc, argv))
         return 2;
-    }
     if (!setUpProcess()) {
         std::fprintf(stderr, "settings walkthrough: run me inside scripts/private-session\n");
         return 2;
@@ -309,9 +291,5 @@ int main(int argc, char **argv)
     avatarAndProfile();
     resetAll();
 
-    for (const QString &path : qAsConst(saved))
-        std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
-    std::printf("%d pictures in %s%s\n", int(saved.size()), qPrintable(QDir(outDir).absolutePath()),
-                failures ? ", some steps failed (see above)" : "");
-    return failures ? 1 : 0;
+    return Walkthrough::finish();
 }

@@ -8,6 +8,7 @@
 #include "accountsfixture.h"
 #include "signinfixture.h"
 #include "uidriver.h"
+#include "walkthroughlog.h"
 
 #include "progressindicatorpage.h"
 #include "quiboaccountregistrationpage.h"
@@ -43,9 +44,7 @@ namespace {
 int argCount = 1;
 char arg0[] = "quiboplugin";
 char *args[] = {arg0, nullptr};
-QString outDir;
-QStringList saved;
-int failures = 0;
+using Walkthrough::check;
 
 bool control(const QString &method, const QVariantList &arguments)
 {
@@ -67,24 +66,9 @@ void resetService()
     control(QStringLiteral("Reset"), {qEnvironmentVariable("QUIBO_SERVICE_SEED")});
 }
 
-// Fails the step with a message; the walk goes on with the next one.
-bool check(bool ok, const QString &what, UiDriver *ui = nullptr)
-{
-    if (!ok) {
-        ++failures;
-        std::fprintf(stderr, "walkthrough: %s failed%s%s\n", qPrintable(what), ui ? ": " : "",
-                     ui ? qPrintable(ui->lastError()) : "");
-    }
-    return ok;
-}
-
 void shot(SignInRun &run, const QString &name)
 {
-    run.ui->waitForIdle();
-    QTest::qWait(50); // let queued repaints land in the picture
-    const QString path = QDir(outDir).filePath(name + QStringLiteral(".png"));
-    if (check(run.ui->screenshot(path), QStringLiteral("picture ") + name, run.ui.get()))
-        saved << path;
+    Walkthrough::shot(*run.ui, name);
 }
 
 // The orientation is the process's: turn back before the window goes.
@@ -371,11 +355,8 @@ int main(int argc, char **argv)
     qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
     Tp::registerTypes(); // as the program's main() does
-    outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("walkthrough");
-    if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "walkthrough: cannot create %s\n", qPrintable(outDir));
+    if (!Walkthrough::start(QStringLiteral("walkthrough"), argc, argv))
         return 2;
-    }
     if (!AccountsFixture::setUp()) {
         std::fprintf(stderr, "walkthrough: run me inside scripts/private-session\n");
         return 2;
@@ -393,9 +374,5 @@ int main(int argc, char **argv)
     keyboard();
     boxes();
 
-    for (const QString &path : qAsConst(saved))
-        std::printf("%s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
-    std::printf("%d pictures in %s%s\n", int(saved.size()), qPrintable(QDir(outDir).absolutePath()),
-                failures ? ", some steps failed (see above)" : "");
-    return failures ? 1 : 0;
+    return Walkthrough::finish();
 }

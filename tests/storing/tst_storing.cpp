@@ -560,9 +560,13 @@ void TestStoring::existingAccountStoredOnlyWhenSent()
     QVERIFY(widget);
     widget->model()->setIsAccountEnabled(true);
     QuiboAccountSettingsStore *store = widget->settingsStore();
+    // The settings controller has started the store.
     QSignalSpy ready(store, &QuiboAccountSettingsStore::initComplete);
-    store->start();
+    QSignalSpy profile(store, &QuiboAccountSettingsStore::profileDetailsRetrieved);
     QVERIFY(ready.wait(20000));
+    // Read and refreshed: nothing of the loading is still on its way when the
+    // connection goes.
+    QTRY_VERIFY_WITH_TIMEOUT(profile.count() >= 2, 20000);
     store->setChatAccessPolicy(1);
 
     // Offline: Done keeps the user on the settings with the change staged.
@@ -587,7 +591,9 @@ void TestStoring::existingAccountStoredOnlyWhenSent()
     // Online again: the retry sends it and only then is the account stored.
     if (!telepathy->isOnline())
         telepathy->reconnect();
+    const int loaded = profile.count();
     QVERIFY(ready.wait(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(profile.count() >= loaded + 2, 20000);
     context.store();
     QVERIFY(stored.wait(20000));
     QCOMPARE(failed.count(), 1);
