@@ -103,6 +103,8 @@ void removeAccounts()
     for (const Tp::AccountPtr &account : accountManager()->allAccounts())
         finished(account->remove());
     until([] { return accountManager()->allAccounts().isEmpty(); });
+    // Finished operations delete themselves later; the test may end first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString accountId(const Tp::AccountPtr &account)
