@@ -80,6 +80,8 @@ struct QuiboAccountSettingsStore::Private {
     int commitTimeoutMs = DefaultCommitTimeoutMs;
     // The commit running first, then those waiting for it.
     QList<QPointer<PendingSequence>> commits;
+    // While the account is still connecting at readiness.
+    QMetaObject::Connection connectingWatch;
 
     ~Private()
     {
@@ -105,6 +107,20 @@ struct QuiboAccountSettingsStore::Private {
         SettingsFormat::parseContactInfo(&map, fields, locale);
         profile.received = fields;
         keptStaged(profile.map.setLive(map), "profile");
+    }
+    // Why an account that is not online is so, as the connection status text.
+    void takeOfflineReason()
+    {
+        switch (account->connectionStatusReason()) {
+        case Tp::ConnectionStatusReasonNetworkError:
+            connectionStatus = QStringLiteral("NetworkError");
+            break;
+        case Tp::ConnectionStatusReasonAuthenticationFailed:
+            connectionStatus = QStringLiteral("AuthenticationFailed");
+            break;
+        default:
+            break;
+        }
     }
     void requestForwardingContact(QuiboAccountSettingsStore *store, uint handle);
     void resolveContactsToUnblock(QuiboAccountSettingsStore *store);
@@ -217,17 +233,24 @@ void QuiboAccountSettingsStore::quiboAccountReady(Tp::PendingOperation *op)
             return;
         }
         qWarning() << "0 connection ..Still!!";
+    } else if (d->account->connectionStatus() == Tp::ConnectionStatusConnecting) {
+        // Not offline: on its way. Coming online runs this again through
+        // onlinenessChanged(true); an attempt that fails ends as offline.
+        qWarning() << "Quibo account is connecting";
+        disconnect(d->connectingWatch);
+        d->connectingWatch = connect(d->account.data(), &Tp::Account::connectionStatusChanged, this,
+                                     [this](Tp::ConnectionStatus status) {
+                                         if (status == Tp::ConnectionStatusConnecting)
+                                             return;
+                                         disconnect(d->connectingWatch);
+                                         if (status != Tp::ConnectionStatusDisconnected)
+                                             return;
+                                         d->takeOfflineReason();
+                                         Q_EMIT initFailed();
+                                     });
+        return;
     } else {
-        switch (d->account->connectionStatusReason()) {
-        case Tp::ConnectionStatusReasonNetworkError:
-            d->connectionStatus = QStringLiteral("NetworkError");
-            break;
-        case Tp::ConnectionStatusReasonAuthenticationFailed:
-            d->connectionStatus = QStringLiteral("AuthenticationFailed");
-            break;
-        default:
-            break;
-        }
+        d->takeOfflineReason();
     }
     Q_EMIT initFailed();
 }
@@ -249,6 +272,7 @@ void QuiboAccountSettingsStore::quiboConnectionReady(Tp::PendingOperation *op)
 void QuiboAccountSettingsStore::onlinenessChanged(bool online)
 {
     if (online) {
+        disconnect(d->connectingWatch);
         if (d->account)
             connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
                     &QuiboAccountSettingsStore::quiboAccountReady);

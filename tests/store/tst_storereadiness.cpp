@@ -58,6 +58,8 @@ private Q_SLOTS:
     void accountNotOnline_data();
     void accountNotOnline();
     void offlineAndOnlineAgain();
+    void connectingAccount_data();
+    void connectingAccount();
 };
 
 void TestStoreReadiness::initTestCase()
@@ -195,6 +197,39 @@ void TestStoreReadiness::accountNotOnline()
     settle();
     QCOMPARE(watcher.count(QStringLiteral("initFailed")), 1);
     QCOMPARE(watcher.count(QStringLiteral("initComplete")), 0);
+    QCOMPARE(offlineBanners(), banners);
+}
+
+void TestStoreReadiness::connectingAccount_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("banners");
+    // A sign-in that takes its time is waited for, not shown as offline.
+    QTest::newRow("comes online") << QString() << "Online" << 0;
+    QTest::newRow("refused at the end") << QString(TP_QT_ERROR_AUTHENTICATION_FAILED) << "AuthenticationFailed" << 1;
+}
+
+void TestStoreReadiness::connectingAccount()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(int, banners);
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"), {QStringLiteral("Connect"), fault, QString(), 3000u, 1}));
+    Tp::AccountPtr account = createAccount(QLatin1String(ZephraTest::DemoName),
+                                           QLatin1String(ZephraTest::DemoPassword), true, false);
+    QVERIFY(account);
+    QVERIFY(waitForStatus(account, Tp::ConnectionStatusConnecting));
+
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    store.setAccountPath(accountId(account));
+    store.start();
+    const QString outcome = fault.isEmpty() ? QStringLiteral("initComplete") : QStringLiteral("initFailed");
+    QVERIFY(watcher.waitFor(outcome));
+    settle();
+    QCOMPARE(store.connectionStatus(), status);
+    QCOMPARE(watcher.count(QStringLiteral("initFailed")), fault.isEmpty() ? 0 : 1);
     QCOMPARE(offlineBanners(), banners);
 }
 
