@@ -15,7 +15,7 @@
 class SignonExtension : public QObject, public SignOn::ExtensionInterface3
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID "com.nokia.SingleSignOn.ExtensionInterface/3.0")
+    Q_PLUGIN_METADATA(IID "org.quibo.SignOnExtension/1.0")
     Q_INTERFACES(SignOn::ExtensionInterface SignOn::ExtensionInterface2 SignOn::ExtensionInterface3)
 public:
     SignonExtension();
