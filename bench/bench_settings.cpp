@@ -154,19 +154,8 @@ int main(int argc, char **argv)
 {
     qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Settings widget filled, against the bare store"));
-    parser.addHelpOption();
-    const QCommandLineOption contactsOption(QStringLiteral("contacts"), QStringLiteral("Roster size."),
-                                            QStringLiteral("n"), QStringLiteral("10000"));
-    const QCommandLineOption blockedOption(QStringLiteral("blocked"), QStringLiteral("Blocked contacts."),
-                                           QStringLiteral("n"), QStringLiteral("500"));
-    const QCommandLineOption fieldsOption(QStringLiteral("fields"), QStringLiteral("Profile fields."),
-                                          QStringLiteral("n"), QStringLiteral("1000"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs per account."),
-                                        QStringLiteral("n"), QStringLiteral("3"));
-    parser.addOptions({contactsOption, blockedOption, fieldsOption, runsOption});
-    parser.process(app);
+    const BenchUsers::Options options = BenchUsers::parseOptions(app, QStringLiteral("Settings widget filled, against the bare store"),
+                                                                 QStringLiteral("Timed runs per account."));
 
     if (!setUpProcess()) {
         std::fprintf(stderr, "run me inside scripts/private-session\n");
@@ -181,9 +170,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the local service does not answer (is QUIBO_SERVICE_CONTROL=1 set?)\n");
         return 1;
     }
-    const int runs = qMax(1, parser.value(runsOption).toInt());
-    const BenchUsers::Size large{parser.value(contactsOption).toInt(), parser.value(blockedOption).toInt(),
-                                 parser.value(fieldsOption).toInt()};
+    const int runs = options.runs;
+    const BenchUsers::Size large = options.size;
     const QString largeName = QStringLiteral("bench.settings");
     if (!BenchUsers::makeUser(largeName, large)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(largeName));
@@ -203,7 +191,10 @@ int main(int argc, char **argv)
 
     MApplicationWindow window;
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        return 1;
+    }
 
     std::printf("%-6s %8s %8s %8s | %11s %9s %6s | %13s %11s\n", "", "contacts", "blocked", "fields", "settings ms",
                 "store ms", "ratio", "settings stall", "store stall");

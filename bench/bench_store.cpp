@@ -162,19 +162,8 @@ Timing median(QList<Timing> values)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Settings store against bare QtDBus, large account"));
-    parser.addHelpOption();
-    const QCommandLineOption contactsOption(QStringLiteral("contacts"), QStringLiteral("Roster size."),
-                                            QStringLiteral("n"), QStringLiteral("10000"));
-    const QCommandLineOption blockedOption(QStringLiteral("blocked"), QStringLiteral("Blocked contacts."),
-                                           QStringLiteral("n"), QStringLiteral("500"));
-    const QCommandLineOption fieldsOption(QStringLiteral("fields"), QStringLiteral("Profile fields."),
-                                          QStringLiteral("n"), QStringLiteral("1000"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs per size."),
-                                        QStringLiteral("n"), QStringLiteral("3"));
-    parser.addOptions({contactsOption, blockedOption, fieldsOption, runsOption});
-    parser.process(app);
+    const BenchUsers::Options options = BenchUsers::parseOptions(app, QStringLiteral("Settings store against bare QtDBus, large account"),
+                                                                 QStringLiteral("Timed runs per size."));
 
     Tp::registerTypes();
     Tp::enableWarnings(false);
@@ -188,10 +177,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const Size full{parser.value(contactsOption).toInt(), parser.value(blockedOption).toInt(),
-                    parser.value(fieldsOption).toInt()};
+    const BenchUsers::Size full = options.size;
     const Size quarter{full.contacts / 4, full.blocked / 4, full.fields / 4};
-    const int runs = qMax(1, parser.value(runsOption).toInt());
+    const int runs = options.runs;
 
     std::printf("%8s %8s %8s | %9s %9s %9s %6s | %9s %9s %6s\n", "contacts", "blocked", "fields", "ready ms",
                 "store ms", "bare ms", "ratio", "store cpu", "bare cpu", "ratio");

@@ -1,5 +1,8 @@
 #include "benchusers.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
 #include "storefixture.h"
 #include "zephraclient.h"
 
@@ -49,6 +52,25 @@ bool makeUser(const QString &name, const Size &size)
     state[QStringLiteral("profile")] = profile;
     state[QStringLiteral("alias")] = QStringLiteral("Bench User");
     return StoreTest::setUserState(name, state);
+}
+
+Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    const QCommandLineOption contactsOption(QStringLiteral("contacts"), QStringLiteral("Roster size."),
+                                            QStringLiteral("n"), QStringLiteral("10000"));
+    const QCommandLineOption blockedOption(QStringLiteral("blocked"), QStringLiteral("Blocked contacts."),
+                                           QStringLiteral("n"), QStringLiteral("500"));
+    const QCommandLineOption fieldsOption(QStringLiteral("fields"), QStringLiteral("Profile fields."),
+                                          QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), runsHelp, QStringLiteral("n"), QStringLiteral("3"));
+    parser.addOptions({contactsOption, blockedOption, fieldsOption, runsOption});
+    parser.process(app);
+    return {{parser.value(contactsOption).toInt(), parser.value(blockedOption).toInt(),
+             parser.value(fieldsOption).toInt()},
+            qMax(1, parser.value(runsOption).toInt())};
 }
 
 } // namespace BenchUsers

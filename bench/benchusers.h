@@ -4,6 +4,8 @@
 // Users of the local service with large rosters and profiles, for the benchmarks.
 #include <QString>
 
+class QCoreApplication;
+
 namespace BenchUsers {
 
 extern const QString Password;
@@ -17,6 +19,14 @@ struct Size {
 // A user with `contacts` roster entries, every n-th blocked, and a profile of
 // `fields` fields: some numbers and addresses, the rest other names.
 bool makeUser(const QString &name, const Size &size);
+
+// The command line the benchmarks share: --contacts, --blocked, --fields
+// (default 10,000, 500, 1,000) and --runs (default 3, at least 1).
+struct Options {
+    Size size;
+    int runs;
+};
+Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp);
 
 } // namespace BenchUsers
 

@@ -129,29 +129,13 @@ void MSceneWindow::keyPressEvent(QKeyEvent *event)
     MWidgetController::keyPressEvent(event);
 }
 
-namespace {
-void collectTabStops(QGraphicsItem *item, QList<QGraphicsWidget *> &stops)
-{
-    for (QGraphicsItem *child : item->childItems()) {
-        if (!child->isVisible() || !child->isEnabled())
-            continue;
-        if (child->isWidget()) {
-            auto *w = static_cast<QGraphicsWidget *>(child);
-            if ((w->flags() & QGraphicsItem::ItemIsFocusable) && (w->focusPolicy() & Qt::TabFocus))
-                stops << w;
-        }
-        collectTabStops(child, stops);
-    }
-}
-} // namespace
 
 bool MSceneWindow::focusNextPrevChild(bool next)
 {
     // Tab stays inside a modal window.
     if (!isModal() || !scene())
         return MWidgetController::focusNextPrevChild(next);
-    QList<QGraphicsWidget *> stops;
-    collectTabStops(this, stops);
+    const QList<QGraphicsWidget *> stops = MWindow::tabStopsBelow(this);
     if (stops.isEmpty())
         return true;
     QGraphicsItem *focus = scene()->focusItem();

@@ -185,6 +185,13 @@ void sortStops(QGraphicsItem *root, QList<QGraphicsWidget *> &stops)
 }
 } // namespace
 
+QList<QGraphicsWidget *> MWindow::tabStopsBelow(QGraphicsItem *item)
+{
+    QList<QGraphicsWidget *> stops;
+    collectStops(item, stops);
+    return stops;
+}
+
 QList<QGraphicsWidget *> MWindow::tabStops() const
 {
     QList<QGraphicsWidget *> stops;
@@ -221,7 +228,7 @@ QList<QGraphicsWidget *> MWindow::tabStops() const
             if ((w->flags() & QGraphicsItem::ItemIsFocusable) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
                 part << w;
         }
-        collectStops(root, part);
+        part << tabStopsBelow(root);
         sortStops(root, part);
         stops << part;
     }

@@ -34,6 +34,8 @@ public:
     // up, else the current page and the bars around it; each part top to
     // bottom, a row in reading order.
     QList<QGraphicsWidget *> tabStops() const;
+    // The visible, enabled widgets below `item` that Tab reaches, in tree order.
+    static QList<QGraphicsWidget *> tabStopsBelow(QGraphicsItem *item);
     // Moves the focus to the next (or previous) tab stop, round the end to
     // the start; false when there is none.
     bool focusNextStop(bool next);
