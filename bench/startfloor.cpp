@@ -1,0 +1,93 @@
+// The start-up floor: a bare QGraphicsView window showing a page like the
+// sign-in page, every part a plain graphics item. Links Qt only.
+//
+//   bench_startfloor [--size WxH]
+#include <QApplication>
+#include <QFont>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QPainterPath>
+#include <QStringList>
+
+namespace {
+
+QGraphicsTextItem *text(QGraphicsScene &scene, const QString &s, qreal x, qreal y, qreal width, int pixels,
+                        const QColor &colour)
+{
+    QFont font;
+    font.setPixelSize(pixels);
+    auto *item = scene.addText(s, font);
+    item->setDefaultTextColor(colour);
+    item->setTextWidth(width);
+    item->setPos(x, y);
+    return item;
+}
+
+// A single-line field: a frame and an editable text inside.
+QGraphicsTextItem *field(QGraphicsScene &scene, qreal x, qreal y, qreal width)
+{
+    scene.addRect(x, y, width, 40, QPen(QColor(0x80, 0x80, 0x80)), QColor(Qt::white));
+    QGraphicsTextItem *edit = text(scene, QString(), x + 6, y + 6, width - 12, 18, Qt::black);
+    edit->setTextInteractionFlags(Qt::TextEditorInteraction);
+    return edit;
+}
+
+void button(QGraphicsScene &scene, const QString &label, qreal x, qreal y, qreal width)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(x, y, width, 44, 8, 8);
+    scene.addPath(shape, Qt::NoPen, QColor(0x30, 0x70, 0xd0));
+    QFont font;
+    font.setPixelSize(20);
+    font.setBold(true);
+    auto *caption = scene.addSimpleText(label, font);
+    caption->setBrush(Qt::white);
+    caption->setPos(x + (width - caption->boundingRect().width()) / 2, y + 10);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QSize size(854, 480);
+    const QStringList args = app.arguments();
+    const int at = args.indexOf(QStringLiteral("--size"));
+    if (at > 0 && at + 1 < args.size()) {
+        const QStringList wh = args.at(at + 1).split(QLatin1Char('x'));
+        if (wh.size() == 2 && wh.at(0).toInt() > 0 && wh.at(1).toInt() > 0)
+            size = QSize(wh.at(0).toInt(), wh.at(1).toInt());
+    }
+
+    QGraphicsScene scene(0, 0, size.width(), size.height());
+    const qreal w = size.width(), margin = 24, column = (w - 3 * margin) / 2;
+    scene.addRect(0, 0, w, 64, Qt::NoPen, QColor(0x20, 0x20, 0x20));
+    text(scene, QStringLiteral("Sign in"), margin, 14, w - 2 * margin, 26, Qt::white);
+    text(scene,
+         QStringLiteral("Sign in with your account to chat with your contacts and see who is online. "
+                        "Your contacts are kept up to date."),
+         margin, 76, w - 2 * margin, 18, QColor(0xe0, 0xe0, 0xe0));
+    text(scene, QStringLiteral("Username"), margin, 136, column, 18, QColor(0xc0, 0xc0, 0xc0));
+    text(scene, QStringLiteral("Password"), 2 * margin + column, 136, column, 18, QColor(0xc0, 0xc0, 0xc0));
+    QGraphicsTextItem *user = field(scene, margin, 164, column);
+    field(scene, 2 * margin + column, 164, column);
+    text(scene, QStringLiteral("Forgot your password?"), margin, 214, column, 18, QColor(0x60, 0xa0, 0xff));
+    button(scene, QStringLiteral("Sign in"), (w - 240) / 2, 254, 240);
+    text(scene, QStringLiteral("New here? Create an account"), margin, 320, w - 2 * margin, 18,
+         QColor(0xe0, 0xe0, 0xe0));
+    button(scene, QStringLiteral("Create account"), (w - 240) / 2, 352, 240);
+
+    QGraphicsView view(&scene);
+    view.setFrameShape(QFrame::NoFrame);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setBackgroundBrush(Qt::black);
+    view.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    view.resize(size);
+    view.show();
+    user->setFocus();
+    return app.exec();
+}
