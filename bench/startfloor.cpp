@@ -29,8 +29,10 @@ QGraphicsTextItem *text(QGraphicsScene &scene, const QString &s, qreal x, qreal 
 // A single-line field: a frame and an editable text inside.
 QGraphicsTextItem *field(QGraphicsScene &scene, qreal x, qreal y, qreal width)
 {
-    scene.addRect(x, y, width, 40, QPen(QColor(0x80, 0x80, 0x80)), QColor(Qt::white));
-    QGraphicsTextItem *edit = text(scene, QString(), x + 6, y + 6, width - 12, 18, Qt::black);
+    QPainterPath frame;
+    frame.addRoundedRect(x, y, width, 44, 6, 6);
+    scene.addPath(frame, QPen(QColor(0x80, 0x80, 0x80), 2), QColor(0x1e, 0x1e, 0x1e));
+    QGraphicsTextItem *edit = text(scene, QString(), x + 8, y + 8, width - 16, 18, Qt::white);
     edit->setTextInteractionFlags(Qt::TextEditorInteraction);
     return edit;
 }
