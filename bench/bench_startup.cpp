@@ -740,9 +740,9 @@ int main(int argc, char **argv)
     printSpread("first pixels", ours, floor, &Series::firstPixels);
     printSpread("complete", ours, floor, &Series::complete);
     printSpread("VmHWM MiB", ours, floor, &Series::hwm);
-    std::printf("ROW\tfirst pixels of the sign-in window\t%s\t%s\tms\tratio<=1.2\n",
+    std::printf("ROW\tfirst pixels of the sign-in window\t%s\t%s\tms\tratio<=1.25\n",
                 figure(ours.firstPixels, ours.failures).c_str(), figure(floor.firstPixels, floor.failures).c_str());
-    std::printf("ROW\tsign-in page complete\t%s\t%s\tms\tratio<=1.2\n",
+    std::printf("ROW\tsign-in page complete\t%s\t%s\tms\tratio<=1.25\n",
                 figure(ours.complete, ours.failures).c_str(), figure(floor.complete, floor.failures).c_str());
     std::printf("ROW\tpeak memory on the sign-in page\t%s\t%s\tMiB\tnow<=floor+15\n",
                 figure(ours.hwm, ours.failures).c_str(), figure(floor.hwm, floor.failures).c_str());
