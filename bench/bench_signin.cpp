@@ -40,6 +40,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdio>
@@ -54,10 +55,18 @@ const QString AccountManagerPath = QStringLiteral("/org/freedesktop/Telepathy/Ac
 const QString UriSchemesKey = QStringLiteral("org.freedesktop.Telepathy.Account.Interface.Addressing.DRAFT.URISchemes");
 const int WaitMs = 30000;
 
+// Where a sign-in's time goes: the times from the press at which it was
+// proved, its secret stored, the account saved, saved again with its
+// Mission Control link (the end for the bare calls), and accountSaved().
+const char *const Steps[] = {"proved", "secret stored", "account saved", "linked and saved", "accountSaved()"};
+const int StepCount = 5;
+
 struct Run {
     qint64 wall = 0;
     qint64 stall = 0;
+    qint64 cpu = 0;
     bool ok = false;
+    QVector<qint64> steps = QVector<qint64>(StepCount, 0);
 };
 
 // Mission Control's accounts, removed over the bus: a proxy of the account
@@ -118,8 +127,17 @@ Run signInRun(const QString &name)
     QElapsedTimer timer;
     bool failed = false;
     QObject::connect(run.plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, &loop, [&] {
-        r.wall = timer.elapsed();
+        r.wall = r.steps[4] = timer.elapsed();
         loop.quit();
+    });
+    QObject::connect(run.context, &AccountsUI::AbstractSetupContext::validated, &loop,
+                     [&] { r.steps[0] = timer.elapsed(); });
+    QObject::connect(run.context, &AccountsUI::AbstractSetupContext::stored, &loop,
+                     [&] { r.steps[1] = timer.elapsed(); });
+    int syncs = 0;
+    QObject::connect(run.account, &Accounts::Account::synced, &loop, [&] {
+        if (syncs < 2)
+            r.steps[2 + syncs++] = timer.elapsed();
     });
     QObject::connect(run.context, &AccountsUI::AbstractSetupContext::error, &loop, [&] {
         failed = true;
@@ -128,12 +146,14 @@ Run signInRun(const QString &name)
     QTimer::singleShot(WaitMs, &loop, &QEventLoop::quit);
     BenchUsers::StallMeter meter;
     meter.start();
+    const qint64 cpu = BenchUsers::cpuMs();
     timer.start();
     if (!ui.click(run.signInButton())) {
         std::fprintf(stderr, "cannot press Sign in: %s\n", qPrintable(ui.lastError()));
         return r;
     }
     loop.exec();
+    r.cpu = BenchUsers::cpuMs() - cpu;
     r.stall = meter.stop();
     r.ok = !failed && r.wall > 0;
     if (!r.ok)
@@ -175,10 +195,13 @@ public:
         QTimer::singleShot(WaitMs, &m_loop, [this] { fail(QStringLiteral("no end in time")); });
         BenchUsers::StallMeter meter;
         meter.start();
+        const qint64 cpu = BenchUsers::cpuMs();
         m_timer.start();
         requestConnection();
         m_loop.exec();
+        r.cpu = BenchUsers::cpuMs() - cpu;
         r.wall = m_wall;
+        r.steps = m_steps;
         r.stall = meter.stop();
         r.ok = m_error.isEmpty() && m_wall > 0;
         if (!r.ok)
@@ -257,6 +280,7 @@ private:
     {
         if (!m_connectAnswered || !m_connectionUp)
             return;
+        m_steps[0] = m_timer.elapsed();
         QDBusConnection::sessionBus().disconnect(m_bus, m_path, TP_QT_IFACE_CONNECTION, QStringLiteral("StatusChanged"),
                                                  this, SLOT(onConnectionStatus(uint, uint)));
         // Proved; the validator leaves without waiting for the connection to go.
@@ -275,6 +299,7 @@ private:
 
     void onCredentialsStored(quint32 id)
     {
+        m_steps[1] = m_timer.elapsed();
         m_credentialsId = id;
         m_account->selectService(Accounts::Service());
         m_account->setValue(QStringLiteral("CredentialsId"), int(id));
@@ -289,10 +314,11 @@ private:
     void onSynced()
     {
         if (!m_accountPath.isEmpty()) {
-            m_wall = m_timer.elapsed();
+            m_wall = m_steps[3] = m_timer.elapsed();
             m_loop.quit();
             return;
         }
+        m_steps[2] = m_timer.elapsed();
         QDBusMessage m = QDBusMessage::createMethodCall(AccountManagerService, AccountManagerPath,
                                                         TP_QT_IFACE_ACCOUNT_MANAGER, QStringLiteral("CreateAccount"));
         const QVariantMap parameters{{QStringLiteral("CredentialsId"), uint(m_credentialsId)},
@@ -344,6 +370,7 @@ private:
     QEventLoop m_loop;
     QElapsedTimer m_timer;
     qint64 m_wall = 0;
+    QVector<qint64> m_steps = QVector<qint64>(StepCount, 0);
     QString m_error;
     QString m_bus;
     QString m_path;
@@ -394,7 +421,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QList<qint64> ours, bare, ourStalls, bareStalls;
+    QList<qint64> ours, bare, ourStalls, bareStalls, ourCpu, bareCpu;
+    QVector<QList<qint64>> ourSteps(StepCount), bareSteps(StepCount);
     // Pair 0 warms up: the theme, the service, signond and Mission Control started.
     for (int pair = 0; pair <= runs; ++pair) {
         const QString ourName = QStringLiteral("bench.signin.%1").arg(pair);
@@ -426,6 +454,12 @@ int main(int argc, char **argv)
         bare << b.wall;
         ourStalls << o.stall;
         bareStalls << b.stall;
+        ourCpu << o.cpu;
+        bareCpu << b.cpu;
+        for (int i = 0; i < StepCount; ++i) {
+            ourSteps[i] << o.steps.at(i);
+            bareSteps[i] << b.steps.at(i);
+        }
     }
     clearAccounts();
 
@@ -440,9 +474,17 @@ int main(int argc, char **argv)
                 static_cast<long long>(*std::min_element(bare.begin(), bare.end())),
                 static_cast<long long>(*std::max_element(bare.begin(), bare.end())));
     std::printf("  ratio  %.2f\n", ratio);
+    std::printf("  this process's CPU time, median: page %lld ms, bare %lld ms\n", static_cast<long long>(median(ourCpu)),
+                static_cast<long long>(median(bareCpu)));
     std::printf("longest GUI stall during a sign-in: %lld ms worst, %lld ms median (bare calls: %lld ms worst)\n",
                 static_cast<long long>(worstStall), static_cast<long long>(median(ourStalls)),
                 static_cast<long long>(*std::max_element(bareStalls.begin(), bareStalls.end())));
+    std::printf("  where the time goes, median ms from the press:\n");
+    for (int i = 0; i < StepCount; ++i) {
+        const QByteArray bareStep = i < 4 ? QByteArray::number(median(bareSteps.at(i))) : QByteArray("-");
+        std::printf("    %-18s page %5lld   bare %5s\n", Steps[i], static_cast<long long>(median(ourSteps.at(i))),
+                    bareStep.constData());
+    }
     std::printf("ROW\tpress Sign in to account saved\t%lld\t%lld\tms\tratio<=1.2\n", static_cast<long long>(om),
                 static_cast<long long>(bm));
     std::printf("ROW\tlongest GUI stall during sign-in\t%lld\t-\tms\tnow<=16\n", static_cast<long long>(worstStall));

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <ctime>
 
 namespace BenchUsers {
 
@@ -78,6 +79,13 @@ Options parseOptions(const QCoreApplication &app, const QString &description, co
     return {{parser.value(contactsOption).toInt(), parser.value(blockedOption).toInt(),
              parser.value(fieldsOption).toInt()},
             qMax(1, parser.value(runsOption).toInt())};
+}
+
+qint64 cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 StallMeter::StallMeter()

@@ -33,6 +33,9 @@ struct Options {
 };
 Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp);
 
+// This process's CPU time in ms: the client's share, without the services'.
+qint64 cpuMs();
+
 // The longest time the event loop went without a turn between start() and
 // stop(), as a 1 ms timer sees it.
 class StallMeter

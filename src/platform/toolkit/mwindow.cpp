@@ -29,7 +29,7 @@ MWindow::MWindow(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBackgroundBrush(Qt::black);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setAlignment(Qt::AlignCenter);
     connect(d->manager, &MSceneManager::orientationAngleChanged, this, [this](M::OrientationAngle angle) {
         // A window of its own on a desktop turns with the scene; on a fixed
