@@ -29,6 +29,7 @@ MWindow::MWindow(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBackgroundBrush(Qt::black);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // Only what changed is repainted: a turning spinner must not repaint the whole page each frame.
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setAlignment(Qt::AlignCenter);
     connect(d->manager, &MSceneManager::orientationAngleChanged, this, [this](M::OrientationAngle angle) {
