@@ -1,6 +1,7 @@
 // How long the settings store takes to send one change of every setting, and
 // the longest stretch the event loop waits meanwhile, against the same calls
 // made bare with QtDBus in the same run, one after the other, each awaited.
+#include "benchusers.h"
 #include "quiboaccountsettingsstore.h"
 #include "storefixture.h"
 #include "zephraclient.h"
@@ -37,34 +38,6 @@ namespace {
 const QString Demo = QLatin1String(ZephraTest::DemoName);
 const QString PolicyInterface = KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface::staticInterfaceName();
 const QString ForwardingInterface = KelvoTp::Client::ConnectionInterfaceForwardingInterface::staticInterfaceName();
-
-// The longest gap between turns of the event loop while it runs.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        connect(&mTimer, &QTimer::timeout, this, [this] {
-            mLongest = std::max(mLongest, mSince.restart());
-        });
-    }
-    void start()
-    {
-        mLongest = 0;
-        mSince.start();
-        mTimer.start(0);
-    }
-    qint64 stop()
-    {
-        mTimer.stop();
-        return mLongest;
-    }
-
-private:
-    QTimer mTimer;
-    QElapsedTimer mSince;
-    qint64 mLongest = 0;
-};
 
 QByteArray jpeg(int round)
 {
@@ -187,7 +160,7 @@ int main(int argc, char **argv)
     const QString path = connection->objectPath();
     const QString mc = QStringLiteral("org.freedesktop.Telepathy.AccountManager");
 
-    StallMeter meter;
+    BenchUsers::StallMeter meter;
     QList<qint64> storeWall, storeStall, bareWall, bareStall;
     for (int round = 0; round <= runs; ++round) {
         // Blocked again, so each round unblocks for real.

@@ -46,27 +46,6 @@ struct Timing {
     qint64 stall = 0; // longest gap between two ticks of a 1 ms timer
 };
 
-// Measures the longest time the event loop did not run while it lives.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
-
 bool filled(const QuiboAccountEditWidget *widget, const Expected &e)
 {
     const QuiboAccountEditWidgetModel *m = widget->model();
@@ -96,7 +75,8 @@ Timing settingsRun(MApplicationWindow *window, Accounts::Account *account, const
 {
     QuiboAccountSetupContext context(account, AccountsUI::EditExisting, nullptr);
     Timing t;
-    StallMeter meter;
+    BenchUsers::StallMeter meter;
+    meter.start();
     QElapsedTimer timer;
     timer.start();
     auto *widget = qobject_cast<QuiboAccountEditWidget *>(context.widget(nullptr));
@@ -106,7 +86,7 @@ Timing settingsRun(MApplicationWindow *window, Accounts::Account *account, const
     // The last change on screen too.
     QCoreApplication::processEvents();
     t.wall = timer.elapsed();
-    t.stall = meter.longest();
+    t.stall = meter.stop();
     delete widget;
     return t;
 }
@@ -115,7 +95,8 @@ Timing settingsRun(MApplicationWindow *window, Accounts::Account *account, const
 Timing storeRun(const Tp::AccountPtr &account, bool *ok)
 {
     Timing t;
-    StallMeter meter;
+    BenchUsers::StallMeter meter;
+    meter.start();
     QElapsedTimer timer;
     timer.start();
     QuiboAccountSettingsStore store;
@@ -138,7 +119,7 @@ Timing storeRun(const Tp::AccountPtr &account, bool *ok)
     tick.start();
     *ok = runUntil(&tick, &QTimer::timeout, [&seen] { return seen.size() == 8; });
     t.wall = timer.elapsed();
-    t.stall = meter.longest();
+    t.stall = meter.stop();
     return t;
 }
 

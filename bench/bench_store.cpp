@@ -36,14 +36,6 @@ namespace {
 const QString PolicyInterface = KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface::staticInterfaceName();
 const QString ForwardingInterface = KelvoTp::Client::ConnectionInterfaceForwardingInterface::staticInterfaceName();
 
-// This process's CPU time: the client's share, without the service's.
-qint64 cpuMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 struct Timing {
     qint64 wall = 0;
     qint64 cpu = 0;
@@ -59,7 +51,7 @@ Timing storeRun(const Tp::AccountPtr &account, const Size &size, bool *ok)
         "blockedContactsRetrieved",
     };
     Timing t;
-    const qint64 cpu = cpuMs();
+    const qint64 cpu = BenchUsers::cpuMs();
     QElapsedTimer timer;
     timer.start();
     QuiboAccountSettingsStore store;
@@ -70,7 +62,7 @@ Timing storeRun(const Tp::AccountPtr &account, const Size &size, bool *ok)
     for (const char *name : values)
         *ok = *ok && watcher.waitFor(QLatin1String(name), 1, 120000);
     t.wall = timer.elapsed();
-    t.cpu = cpuMs() - cpu;
+    t.cpu = BenchUsers::cpuMs() - cpu;
     *ok = *ok && store.blockedContacts().size() == size.blocked && store.profileDetails().size() > size.fields / 2;
     return t;
 }
@@ -99,7 +91,7 @@ QVariant get(const QString &service, const QString &path, const QString &interfa
 Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
 {
     const QString am = TP_QT_ACCOUNT_MANAGER_BUS_NAME;
-    const qint64 cpu = cpuMs();
+    const qint64 cpu = BenchUsers::cpuMs();
     QElapsedTimer total;
     total.start();
     QElapsedTimer step;
@@ -147,7 +139,7 @@ Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qi
     *ok = roster.size() == size.contacts && blocked.size() == size.blocked && profile.size() == size.fields;
     Timing t;
     t.wall = total.elapsed();
-    t.cpu = cpuMs() - cpu;
+    t.cpu = BenchUsers::cpuMs() - cpu;
     return t;
 }
 

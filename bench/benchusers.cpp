@@ -10,6 +10,9 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <algorithm>
+#include <ctime>
+
 namespace BenchUsers {
 
 const QString Password = QStringLiteral("Bench-Pass-1");
@@ -24,9 +27,14 @@ QJsonObject fieldJson(const QString &name, const QStringList &parameters, const 
 
 } // namespace
 
+bool addUser(const QString &name)
+{
+    return ZephraTest::controlOk(QStringLiteral("AddUser"), {name, Password, name + QStringLiteral("@example.org")});
+}
+
 bool makeUser(const QString &name, const Size &size)
 {
-    if (!ZephraTest::controlOk(QStringLiteral("AddUser"), {name, Password, name + QStringLiteral("@example.org")}))
+    if (!addUser(name))
         return false;
     QJsonObject state = StoreTest::userState(name);
     QJsonArray roster;
@@ -71,6 +79,33 @@ Options parseOptions(const QCoreApplication &app, const QString &description, co
     return {{parser.value(contactsOption).toInt(), parser.value(blockedOption).toInt(),
              parser.value(fieldsOption).toInt()},
             qMax(1, parser.value(runsOption).toInt())};
+}
+
+qint64 cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+StallMeter::StallMeter()
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+}
+
+void StallMeter::start()
+{
+    m_longest = 0;
+    m_since.start();
+    m_timer.start();
+}
+
+qint64 StallMeter::stop()
+{
+    m_timer.stop();
+    return std::max(m_longest, m_since.elapsed());
 }
 
 } // namespace BenchUsers

@@ -1,14 +1,19 @@
 #ifndef BENCHUSERS_H
 #define BENCHUSERS_H
 
-// Users of the local service with large rosters and profiles, for the benchmarks.
+// Users of the local service for the benchmarks, and what the benchmarks share.
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 class QCoreApplication;
 
 namespace BenchUsers {
 
 extern const QString Password;
+
+// A new user of the local service with `Password` and nothing else.
+bool addUser(const QString &name);
 
 struct Size {
     int contacts;
@@ -27,6 +32,25 @@ struct Options {
     int runs;
 };
 Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp);
+
+// This process's CPU time in ms: the client's share, without the services'.
+qint64 cpuMs();
+
+// The longest time the event loop went without a turn between start() and
+// stop(), as a 1 ms timer sees it.
+class StallMeter
+{
+public:
+    StallMeter();
+    void start();
+    // The longest gap, the one still open at the stop included.
+    qint64 stop();
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
 
 } // namespace BenchUsers
 

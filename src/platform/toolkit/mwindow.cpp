@@ -29,7 +29,8 @@ MWindow::MWindow(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBackgroundBrush(Qt::black);
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // Only what changed is repainted: a turning spinner must not repaint the whole page each frame.
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setAlignment(Qt::AlignCenter);
     connect(d->manager, &MSceneManager::orientationAngleChanged, this, [this](M::OrientationAngle angle) {
         // A window of its own on a desktop turns with the scene; on a fixed
