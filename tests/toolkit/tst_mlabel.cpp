@@ -15,6 +15,7 @@ struct LabelState {
     QString text = QStringLiteral("Sign in with your name");
     QString styleName = QStringLiteral("CacheTestPlain");
     bool wrap = false;
+    int wrapMode = QTextOption::WordWrap;
     bool elide = false;
     int alignment = 0;
     Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -32,10 +33,10 @@ void applyState(MLabel *label, const LabelState &to, const LabelState &from, MLa
         label->setText(to.text);
     if (to.styleName != from.styleName)
         label->setStyleName(to.styleName);
-    if (to.wrap != from.wrap) {
+    if (to.wrapMode != from.wrapMode)
+        label->setWrapMode(QTextOption::WrapMode(to.wrapMode));
+    if (to.wrap != from.wrap)
         label->setWordWrap(to.wrap);
-        label->setWrapMode(QTextOption::WordWrap);
-    }
     if (to.elide != from.elide)
         label->setTextElide(to.elide);
     if (to.alignment != from.alignment)
@@ -288,6 +289,19 @@ void TestMLabel::changeShowsAtOnce_data()
                                             << QString();
     QTest::newRow("alignment") << plain << with(plain, [](LabelState &s) { s.alignment = int(Qt::AlignHCenter); })
                                << QString();
+    QTest::newRow("alignment, wrapped") << wrapped
+                                        << with(wrapped, [](LabelState &s) { s.alignment = int(Qt::AlignHCenter); })
+                                        << QString();
+    QTest::newRow("wrap off, elided") << with(wrapped, [](LabelState &s) { s.elide = true; s.width = 200; })
+                                      << with(wrapped, [](LabelState &s) { s.elide = true; s.width = 200; s.wrap = false; })
+                                      << QString();
+    const LabelState longWord = with(wrapped, [](LabelState &s) {
+        s.text = QStringLiteral("Name: averyveryverylongnamewithoutanyspaces@example.invalid");
+        s.width = 200;
+    });
+    QTest::newRow("wrap mode") << longWord
+                               << with(longWord, [](LabelState &s) { s.wrapMode = QTextOption::WrapAnywhere; })
+                               << QString();
     QTest::newRow("highlighter") << plain << with(plain, [](LabelState &s) { s.highlighted = true; }) << QString();
 }
 
@@ -299,7 +313,7 @@ void TestMLabel::changeShowsAtOnce()
     MCommonLabelHighlighter highlighter(QRegExp(QStringLiteral("\\w+")));
 
     MLabel changed;
-    applyState(&changed, before, LabelState{QString(), QString(), false, false, 0, Qt::LeftToRight, true, false, 0},
+    applyState(&changed, before, LabelState{QString(), QString(), false, -1, false, 0, Qt::LeftToRight, true, false, 0},
                &highlighter);
     const Measures old = measure(&changed, before.width);
     // Asked again, as layouts and repaints do: from what the label keeps.
@@ -316,7 +330,7 @@ void TestMLabel::changeShowsAtOnce()
     const Measures now = measure(&changed, after.width);
 
     MLabel fresh;
-    applyState(&fresh, after, LabelState{QString(), QString(), false, false, 0, Qt::LeftToRight, true, false, 0},
+    applyState(&fresh, after, LabelState{QString(), QString(), false, -1, false, 0, Qt::LeftToRight, true, false, 0},
                &highlighter);
     const Measures expected = measure(&fresh, after.width);
 

@@ -214,14 +214,32 @@ struct LaidOutText {
 };
 } // namespace
 
+// What the laid-out text is made of, apart from its width.
+struct LayoutKey {
+    QString text;
+    bool wordWrap = false;
+    QTextOption::WrapMode wrapMode = QTextOption::NoWrap; // as laid out: NoWrap unless wrapped
+    Qt::Alignment alignment;                             // as on screen
+    bool textElide = false;
+    QList<MLabelHighlighter *> highlighters;
+    quint64 styleRevision = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+
+    bool operator==(const LayoutKey &o) const
+    {
+        return styleRevision == o.styleRevision && direction == o.direction && wordWrap == o.wordWrap
+               && wrapMode == o.wrapMode && alignment == o.alignment && textElide == o.textElide
+               && highlighters == o.highlighters && text == o.text;
+    }
+    bool operator!=(const LayoutKey &o) const { return !(*this == o); }
+};
+
 struct MLabelView::Private {
-    // Laid-out documents of the current text, style and direction, the most
-    // recently used first; size hints and painting share them. Anything else
-    // that shapes the layout clears them (invalidate()).
+    // Laid-out documents for `key`, the most recently used first; size hints
+    // and painting share them. A change of anything in the key drops them all.
     mutable QList<std::shared_ptr<LaidOutText>> laidOut;
-    mutable quint64 styleRevision = 0;
-    mutable Qt::LayoutDirection direction = Qt::LeftToRight;
-    // The one painted and hit-tested; kept while a press is on it.
+    mutable LayoutKey key;
+    // The one painted and hit-tested.
     mutable std::shared_ptr<LaidOutText> shown;
     // The layout a press on a link was made in, and the link.
     std::shared_ptr<LaidOutText> pressed;
@@ -276,7 +294,8 @@ void MLabelView::applyStyle()
 void MLabelView::updateData(const QList<const char *> &modifications)
 {
     MWidgetView::updateData(modifications);
-    d->invalidate();
+    // The layout key tells whether the text must be laid out again: a wrap
+    // mode while not wrapping, or an alignment that looks the same, need not.
     d->pressed.reset();
     d->pressedLink = -1;
     updateGeometry();
@@ -387,12 +406,19 @@ static void buildDocument(QTextDocument &doc, const MLabelModel *model, const ML
 // cache while the text, style and direction are those it was made for.
 std::shared_ptr<LaidOutText> MLabelView::Private::laidOutText(const MLabelView *view, qreal width) const
 {
-    const quint64 revision = view->style().revision();
-    const Qt::LayoutDirection layoutDirection = view->controller->layoutDirection();
-    if (revision != styleRevision || layoutDirection != direction) {
+    const MLabelModel *model = view->model();
+    LayoutKey now;
+    now.text = model->text();
+    now.wordWrap = model->wordWrap();
+    now.wrapMode = now.wordWrap ? model->wrapMode() : QTextOption::NoWrap;
+    now.direction = view->controller->layoutDirection();
+    now.alignment = screenAlignment(model, now.direction);
+    now.textElide = model->textElide();
+    now.highlighters = model->highlighters();
+    now.styleRevision = view->style().revision();
+    if (now != key) {
         invalidate();
-        styleRevision = revision;
-        direction = layoutDirection;
+        key = now;
     }
     for (int i = 0; i < laidOut.size(); ++i) {
         if (laidOut.at(i)->width == width) {
@@ -404,7 +430,7 @@ std::shared_ptr<LaidOutText> MLabelView::Private::laidOutText(const MLabelView *
     auto entry = std::make_shared<LaidOutText>();
     entry->width = width;
     entry->document.setDocumentMargin(0);
-    buildDocument(entry->document, view->model(), view->style(), layoutDirection, width, entry->links);
+    buildDocument(entry->document, model, view->style(), now.direction, width, entry->links);
     // A layout asks for a few widths: unlimited, the one offered, the final one.
     constexpr int kept = 4;
     laidOut.prepend(entry);
