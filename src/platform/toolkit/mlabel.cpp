@@ -212,7 +212,6 @@ struct LaidOutText {
     QTextDocument document;
     QList<Link> links;
 };
-} // namespace
 
 // What the laid-out text is made of, apart from its width.
 struct LayoutKey {
@@ -233,6 +232,7 @@ struct LayoutKey {
     }
     bool operator!=(const LayoutKey &o) const { return !(*this == o); }
 };
+} // namespace
 
 struct MLabelView::Private {
     // Laid-out documents for `key`, the most recently used first; size hints
@@ -296,6 +296,9 @@ void MLabelView::updateData(const QList<const char *> &modifications)
     MWidgetView::updateData(modifications);
     // The layout key tells whether the text must be laid out again: a wrap
     // mode while not wrapping, or an alignment that looks the same, need not.
+    // Highlighters go by address, and a new one may take a deleted one's.
+    if (MWidgetModel::contains(modifications, "highlighters"))
+        d->invalidate();
     d->pressed.reset();
     d->pressedLink = -1;
     updateGeometry();
