@@ -34,8 +34,9 @@ MLabel *label(const QString &text, const QString &styleName)
 MLabel *wrappedLabel(const QString &text, const QString &styleName)
 {
     MLabel *l = label(text, styleName);
-    l->setWordWrap(true);
+    // The mode first: it changes nothing until the label wraps, so the text is laid out once.
     l->setWrapMode(QTextOption::WordWrap);
+    l->setWordWrap(true);
     return l;
 }
 

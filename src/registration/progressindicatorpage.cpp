@@ -59,9 +59,10 @@ void ProgressIndicatorPage::createContent()
     auto *title = new MLabel(qtTrId("qtn_quib_quibo"));
     title->setStyleName(QStringLiteral("CommonHeaderInverted"));
     auto *description = new MLabel(qtTrId("qtn_quib_desc_long"));
-    description->setWordWrap(true);
+    // Mode and style before wrapping: the text is laid out once, not three times.
     description->setWrapMode(QTextOption::WordWrap);
     description->setStyleName(QStringLiteral("CommonBodyTextInverted"));
+    description->setWordWrap(true);
     // A wrapped text takes the width it is given; asking for its one-line
     // width would widen the icon's columns too.
     description->setPreferredWidth(0);

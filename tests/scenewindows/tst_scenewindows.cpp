@@ -5,8 +5,11 @@
 #include <QGraphicsScene>
 #include <QPointer>
 #include <QtTest>
+#include <algorithm>
+#include <memory>
 
 #include "mapplicationpage.h"
+#include "mapplicationwindow.h"
 #include "mdialog.h"
 #include "minfobanner.h"
 #include "mlabel.h"
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void deletionPolicy_data();
     void deletionPolicy();
     void appearAgainWhileLeavingKeepsTheWindow();
+    void firstPageAtOnceLaterPagesSlideIn_data();
+    void firstPageAtOnceLaterPagesSlideIn();
     void signalsInOrderAndContentCreatedOnce();
     void bareSceneGetsOneManager();
     void pagesStack();
@@ -178,6 +183,75 @@ void TestSceneWindows::appearAgainWhileLeavingKeepsTheWindow()
     QCOMPARE(page->sceneWindowState(), MSceneWindow::Appeared);
     QVERIFY(page->isVisible());
     delete page.data();
+}
+
+void TestSceneWindows::firstPageAtOnceLaterPagesSlideIn_data()
+{
+    QTest::addColumn<bool>("inWindow");
+    QTest::newRow("bare scene") << false;
+    QTest::newRow("application window") << true;
+}
+
+// The first page is the window's first picture: complete when appear()
+// returns. Pages after it keep their transition.
+void TestSceneWindows::firstPageAtOnceLaterPagesSlideIn()
+{
+    QFETCH(bool, inWindow);
+    setAnimated(true);
+    QGraphicsScene bareScene;
+    std::unique_ptr<MApplicationWindow> window(inWindow ? new MApplicationWindow : nullptr);
+    MSceneManager *manager = window ? window->sceneManager() : MSceneManager::forScene(&bareScene);
+    const auto show = [&](MSceneWindow *w) {
+        if (window)
+            w->appear(window.get());
+        else
+            w->appear(&bareScene);
+    };
+    const auto running = [](QObject *o) {
+        const QList<QAbstractAnimation *> animations = o->findChildren<QAbstractAnimation *>();
+        return std::any_of(animations.begin(), animations.end(),
+                           [](QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
+    };
+
+    auto *first = new RecordingPage;
+    QSignalSpy firstAppeared(first, &MSceneWindow::appeared);
+    show(first);
+    QCOMPARE(firstAppeared.count(), 1);
+    QCOMPARE(first->sceneWindowState(), MSceneWindow::Appeared);
+    QCOMPARE(first->created, 1);
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->geometry(), manager->pageArea());
+    QCOMPARE(first->opacity(), 1.0);
+    QVERIFY(!manager->isAnimating());
+    QVERIFY(!running(first));
+    if (window) {
+        // As the program does: the window opens on its finished page.
+        window->show();
+        QCOMPARE(first->geometry(), manager->pageArea());
+        QVERIFY(!manager->isAnimating());
+    }
+
+    auto *second = new MApplicationPage;
+    QSignalSpy secondAppeared(second, &MSceneWindow::appeared);
+    show(second);
+    QCOMPARE(second->sceneWindowState(), MSceneWindow::Appearing);
+    QVERIFY(manager->isAnimating());
+    QVERIFY(running(second));
+    // It comes in from the right.
+    QVERIFY(second->pos().x() > manager->pageArea().left());
+    QCOMPARE(secondAppeared.count(), 0);
+    QTRY_COMPARE(secondAppeared.count(), 1);
+    QCOMPARE(second->geometry(), manager->pageArea());
+    QTRY_VERIFY(!first->isVisible());
+
+    // Back to the first page and on again: the second is still a later page.
+    second->disappear();
+    QVERIFY(manager->isAnimating());
+    QCOMPARE(first->sceneWindowState(), MSceneWindow::Appeared);
+    QTRY_COMPARE(second->sceneWindowState(), MSceneWindow::Disappeared);
+    show(second);
+    QCOMPARE(second->sceneWindowState(), MSceneWindow::Appearing);
+    QTRY_COMPARE(secondAppeared.count(), 2);
 }
 
 void TestSceneWindows::signalsInOrderAndContentCreatedOnce()

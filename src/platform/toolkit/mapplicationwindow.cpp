@@ -62,16 +62,11 @@ MApplicationWindow::MApplicationWindow(QWidget *parent)
     , d(new Private)
 {
     windows().append(this);
-    d->navigationBar = new MNavigationBar;
-    d->navigationBar->setZValue(ChromeLayer);
-    d->navigationBar->hide();
-    scene()->addItem(d->navigationBar);
     d->toolBar = new MToolBar;
     d->toolBar->setZValue(ChromeLayer);
     d->toolBar->hide();
     scene()->addItem(d->toolBar);
 
-    connect(d->navigationBar->escapeButton(), &MButton::clicked, this, &MApplicationWindow::escapeClicked);
     connect(sceneManager(), &MSceneManager::pageChanged, this, &MApplicationWindow::setCurrentPage);
     connect(sceneManager(), &MSceneManager::orientationChanged, this, &MApplicationWindow::updateChrome);
     // A sheet or dialog puts the keyboard's bar at the very bottom.
@@ -114,7 +109,7 @@ MApplicationPage *MApplicationWindow::currentPage() const
 
 bool MApplicationWindow::isNavigationBarVisible() const
 {
-    return d->navigationBar->isVisible();
+    return d->navigationBar && d->navigationBar->isVisible();
 }
 
 bool MApplicationWindow::isToolBarVisible() const
@@ -259,7 +254,15 @@ void MApplicationWindow::updateChrome()
 
     const bool navigationShown = page && page->componentDisplayMode(MApplicationPage::NavigationBar)
                                              != MApplicationPageModel::Hide;
-    d->navigationBar->setVisible(navigationShown);
+    // Made when a page first shows it: pages that hide it (a whole setup) never pay for it.
+    if (navigationShown && !d->navigationBar) {
+        d->navigationBar = new MNavigationBar;
+        d->navigationBar->setZValue(ChromeLayer);
+        scene()->addItem(d->navigationBar);
+        connect(d->navigationBar->escapeButton(), &MButton::clicked, this, &MApplicationWindow::escapeClicked);
+    }
+    if (d->navigationBar)
+        d->navigationBar->setVisible(navigationShown);
     if (navigationShown) {
         const qreal h = barHeight(d->navigationBar, size.width());
         d->navigationBar->setGeometry(QRectF(0, 0, size.width(), h));
@@ -315,7 +318,7 @@ void MApplicationWindow::escapeClicked()
     MApplicationPage *page = d->page;
     if (!page)
         return;
-    if (d->navigationBar->closeLook())
+    if (d->navigationBar && d->navigationBar->closeLook())
         close();
     else
         Q_EMIT page->backButtonClicked();

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 MLabelHighlighter::MLabelHighlighter(QObject *parent)
     : QObject(parent)
@@ -204,30 +205,68 @@ struct Link {
     QPointer<MLabelHighlighter> highlighter;
     QString text;
 };
+
+// One laid-out document of the label's text for one width.
+struct LaidOutText {
+    qreal width = -1;
+    QTextDocument document;
+    QList<Link> links;
+};
+
+// What the laid-out text is made of, apart from its width.
+struct LayoutKey {
+    QString text;
+    bool wordWrap = false;
+    QTextOption::WrapMode wrapMode = QTextOption::NoWrap; // as laid out: NoWrap unless wrapped
+    Qt::Alignment alignment;                             // as on screen
+    bool textElide = false;
+    QList<MLabelHighlighter *> highlighters;
+    quint64 styleRevision = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+
+    bool operator==(const LayoutKey &o) const
+    {
+        return styleRevision == o.styleRevision && direction == o.direction && wordWrap == o.wordWrap
+               && wrapMode == o.wrapMode && alignment == o.alignment && textElide == o.textElide
+               && highlighters == o.highlighters && text == o.text;
+    }
+    bool operator!=(const LayoutKey &o) const { return !(*this == o); }
+};
 } // namespace
 
 struct MLabelView::Private {
-    mutable QTextDocument document;
-    mutable bool dirty = true;
-    mutable qreal layoutWidth = -1;
-    mutable QList<Link> links;
+    // Laid-out documents for `key`, the most recently used first; size hints
+    // and painting share them. A change of anything in the key drops them all.
+    mutable QList<std::shared_ptr<LaidOutText>> laidOut;
+    mutable LayoutKey key;
+    // The one painted and hit-tested.
+    mutable std::shared_ptr<LaidOutText> shown;
+    // The layout a press on a link was made in, and the link.
+    std::shared_ptr<LaidOutText> pressed;
     int pressedLink = -1;
     QString pressedAnchor;
     bool longPressed = false;
     QTimer longPressTimer;
+
+    void invalidate() const
+    {
+        laidOut.clear();
+        shown.reset();
+    }
+
+    std::shared_ptr<LaidOutText> laidOutText(const MLabelView *view, qreal width) const;
 };
 
 MLabelView::MLabelView(MLabel *controller)
     : MWidgetView(controller)
     , d(new Private)
 {
-    d->document.setDocumentMargin(0);
     d->longPressTimer.setSingleShot(true);
     d->longPressTimer.setInterval(800);
     connect(&d->longPressTimer, &QTimer::timeout, this, [this] {
-        if (d->pressedLink < 0 || d->pressedLink >= d->links.size())
+        if (!d->pressed || d->pressedLink < 0 || d->pressedLink >= d->pressed->links.size())
             return;
-        const Link link = d->links.at(d->pressedLink);
+        const Link link = d->pressed->links.at(d->pressedLink);
         d->longPressed = true;
         if (link.highlighter)
             link.highlighter->longPress(link.text);
@@ -242,20 +281,25 @@ MLabelView::~MLabelView()
 void MLabelView::setupModel()
 {
     MWidgetView::setupModel();
-    d->dirty = true;
+    d->invalidate();
     updateGeometry();
 }
 
 void MLabelView::applyStyle()
 {
     MWidgetView::applyStyle();
-    d->dirty = true;
+    d->invalidate();
 }
 
 void MLabelView::updateData(const QList<const char *> &modifications)
 {
     MWidgetView::updateData(modifications);
-    d->dirty = true;
+    // The layout key tells whether the text must be laid out again: a wrap
+    // mode while not wrapping, or an alignment that looks the same, need not.
+    // Highlighters go by address, and a new one may take a deleted one's.
+    if (MWidgetModel::contains(modifications, "highlighters"))
+        d->invalidate();
+    d->pressed.reset();
     d->pressedLink = -1;
     updateGeometry();
 }
@@ -263,15 +307,23 @@ void MLabelView::updateData(const QList<const char *> &modifications)
 void MLabelView::changeEvent(QEvent *event)
 {
     MWidgetView::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
-        d->dirty = true;
+    switch (event->type()) {
+    case QEvent::LayoutDirectionChange:
+    case QEvent::FontChange:
+    case QEvent::LocaleChange:
+    case QEvent::StyleChange:
+        d->invalidate();
+        updateGeometry();
         update();
+        break;
+    default:
+        break;
     }
 }
 
 void MLabelView::resizeEvent(QGraphicsSceneResizeEvent *)
 {
-    d->dirty = true;
+    // Documents are kept per width: a new width finds or makes its own.
 }
 
 // The alignment on screen: a horizontal alignment that was set is taken as it
@@ -353,31 +405,70 @@ static void buildDocument(QTextDocument &doc, const MLabelModel *model, const ML
     doc.setTextWidth(width);
 }
 
+// The document laid out for `width` (negative: no wrapping limit), from the
+// cache while the text, style and direction are those it was made for.
+std::shared_ptr<LaidOutText> MLabelView::Private::laidOutText(const MLabelView *view, qreal width) const
+{
+    const MLabelModel *model = view->model();
+    LayoutKey now;
+    now.text = model->text();
+    now.wordWrap = model->wordWrap();
+    now.wrapMode = now.wordWrap ? model->wrapMode() : QTextOption::NoWrap;
+    now.direction = view->controller->layoutDirection();
+    now.alignment = screenAlignment(model, now.direction);
+    now.textElide = model->textElide();
+    now.highlighters = model->highlighters();
+    now.styleRevision = view->style().revision();
+    if (now != key) {
+        invalidate();
+        key = now;
+    }
+    for (int i = 0; i < laidOut.size(); ++i) {
+        if (laidOut.at(i)->width == width) {
+            if (i > 0)
+                laidOut.move(i, 0);
+            return laidOut.first();
+        }
+    }
+    auto entry = std::make_shared<LaidOutText>();
+    entry->width = width;
+    entry->document.setDocumentMargin(0);
+    buildDocument(entry->document, model, view->style(), now.direction, width, entry->links);
+    // A layout asks for a few widths: unlimited, the one offered, the final one.
+    constexpr int kept = 4;
+    laidOut.prepend(entry);
+    while (laidOut.size() > kept)
+        laidOut.removeLast();
+    return entry;
+}
+
 QSizeF MLabelView::sizeHint(Qt::SizeHint which, const QSizeF &constraint) const
 {
     QSizeF s = MWidgetView::sizeHint(which, constraint);
     if (which == Qt::MaximumSize)
         return s;
+    if (s.width() >= 0 && s.height() >= 0)
+        return s;
     const QMarginsF m = style()->margins();
     const QMarginsF p = style()->paddings();
     const qreal extraW = m.left() + m.right() + p.left() + p.right();
     const qreal extraH = m.top() + m.bottom() + p.top() + p.bottom();
-    QTextDocument doc;
-    doc.setDocumentMargin(0);
-    QList<Link> links;
     qreal width = -1;
     if (model()->wordWrap() && constraint.width() > 0)
         width = qMax<qreal>(1, constraint.width() - extraW);
-    buildDocument(doc, model(), style(), controller->layoutDirection(), width, links);
-    QSizeF content = doc.size();
-    if (model()->text().isEmpty())
+    QSizeF content;
+    if (model()->text().isEmpty()) {
         content = QSizeF(0, QFontMetricsF(style()->font()).height());
+    } else {
+        content = d->laidOutText(this, width)->document.size();
+    }
     if (which == Qt::MinimumSize) {
         // Wrapped or elided labels may be narrower than their text.
         if (model()->wordWrap() || model()->textElide()) {
-            content.setWidth(qMin(content.width(), QFontMetricsF(style()->font()).horizontalAdvance(QStringLiteral("MMM"))));
+            const QFontMetricsF metrics(style()->font());
+            content.setWidth(qMin(content.width(), metrics.horizontalAdvance(QStringLiteral("MMM"))));
             if (width < 0)
-                content.setHeight(QFontMetricsF(style()->font()).height());
+                content.setHeight(metrics.height());
         }
     }
     if (s.width() < 0)
@@ -387,23 +478,24 @@ QSizeF MLabelView::sizeHint(Qt::SizeHint which, const QSizeF &constraint) const
     return s;
 }
 
-QString MLabelView::renderedText() const
+// The document painted and hit-tested: laid out for the label's current width.
+const QTextDocument &MLabelView::shownDocument() const
 {
     const qreal w = contentsRect().width();
-    if (d->dirty || d->layoutWidth != w) {
-        buildDocument(d->document, model(), style(), controller->layoutDirection(),
-                      (model()->wordWrap() || model()->textElide()) ? w : -1, d->links);
-        d->layoutWidth = w;
-        d->dirty = false;
-    }
-    return d->document.toPlainText();
+    d->shown = d->laidOutText(this, (model()->wordWrap() || model()->textElide()) ? w : -1);
+    return d->shown->document;
+}
+
+QString MLabelView::renderedText() const
+{
+    return shownDocument().toPlainText();
 }
 
 QList<QPair<int, int>> MLabelView::linkRanges() const
 {
-    renderedText();
+    shownDocument();
     QList<QPair<int, int>> result;
-    for (const Link &l : qAsConst(d->links))
+    for (const Link &l : qAsConst(d->shown->links))
         result << qMakePair(l.start, l.length);
     return result;
 }
@@ -430,10 +522,8 @@ static QPointF textOrigin(const QRectF &r, const QSizeF &docSize, Qt::Alignment 
 
 QRectF MLabelView::textRect() const
 {
-    renderedText();
-    const QRectF r = contentsRect();
-    return QRectF(textOrigin(r, d->document.size(), screenAlignment(model(), controller->layoutDirection())),
-                  d->document.size());
+    const QSizeF size = shownDocument().size();
+    return QRectF(textOrigin(contentsRect(), size, screenAlignment(model(), controller->layoutDirection())), size);
 }
 
 void MLabelView::drawContents(QPainter *painter, const QStyleOptionGraphicsItem *) const
@@ -441,23 +531,24 @@ void MLabelView::drawContents(QPainter *painter, const QStyleOptionGraphicsItem 
     const QRectF r = contentsRect();
     if (r.isEmpty() || model()->text().isEmpty())
         return;
-    renderedText();
-    const QPointF origin = textOrigin(r, d->document.size(), screenAlignment(model(), controller->layoutDirection()));
+    const QTextDocument &document = shownDocument();
+    const QPointF origin = textOrigin(r, document.size(), screenAlignment(model(), controller->layoutDirection()));
     painter->save();
     painter->setClipRect(r, Qt::IntersectClip);
     painter->translate(origin);
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, style()->color());
-    if (d->pressedLink >= 0 && d->pressedLink < d->links.size()) {
-        const Link &l = d->links.at(d->pressedLink);
+    // The pressed link is lit only in the layout it was pressed in.
+    if (d->pressed == d->shown && d->pressedLink >= 0 && d->pressedLink < d->shown->links.size()) {
+        const Link &l = d->shown->links.at(d->pressedLink);
         QAbstractTextDocumentLayout::Selection sel;
-        sel.cursor = QTextCursor(&d->document);
+        sel.cursor = QTextCursor(&d->shown->document);
         sel.cursor.setPosition(l.start);
         sel.cursor.setPosition(l.start + l.length, QTextCursor::KeepAnchor);
         sel.format.setForeground(style()->activeHighlightColor());
         ctx.selections << sel;
     }
-    d->document.documentLayout()->draw(painter, ctx);
+    document.documentLayout()->draw(painter, ctx);
     painter->restore();
 }
 
@@ -465,16 +556,18 @@ void MLabelView::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     d->pressedLink = -1;
     d->pressedAnchor.clear();
+    d->pressed.reset();
     d->longPressed = false;
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
     const QPointF local = event->pos() - textRect().topLeft();
-    QAbstractTextDocumentLayout *layout = d->document.documentLayout();
+    const std::shared_ptr<LaidOutText> shown = d->shown;
+    QAbstractTextDocumentLayout *layout = shown->document.documentLayout();
     const int pos = layout->hitTest(local, Qt::ExactHit);
-    for (int i = 0; pos >= 0 && i < d->links.size(); ++i) {
-        if (pos >= d->links.at(i).start && pos < d->links.at(i).start + d->links.at(i).length) {
+    for (int i = 0; pos >= 0 && i < shown->links.size(); ++i) {
+        if (pos >= shown->links.at(i).start && pos < shown->links.at(i).start + shown->links.at(i).length) {
             d->pressedLink = i;
             break;
         }
@@ -487,6 +580,7 @@ void MLabelView::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     }
     event->accept();
+    d->pressed = shown;
     if (d->pressedLink >= 0)
         d->longPressTimer.start();
     update();
@@ -503,13 +597,15 @@ void MLabelView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     d->longPressTimer.stop();
     const int link = d->pressedLink;
     const QString anchor = d->pressedAnchor;
+    const std::shared_ptr<LaidOutText> pressed = std::move(d->pressed);
+    d->pressed.reset();
     d->pressedLink = -1;
     d->pressedAnchor.clear();
     update();
     if (d->longPressed || !controller->rect().contains(event->pos()))
         return;
-    if (link >= 0 && link < d->links.size()) {
-        const Link l = d->links.at(link);
+    if (pressed && link >= 0 && link < pressed->links.size()) {
+        const Link l = pressed->links.at(link);
         if (l.highlighter)
             l.highlighter->click(l.text);
     } else if (!anchor.isEmpty()) {
@@ -524,17 +620,18 @@ void MLabelView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    renderedText();
+    const QTextDocument &document = shownDocument();
+    const std::shared_ptr<LaidOutText> shown = d->shown;
     event->accept();
     if (event->isAutoRepeat())
         return;
-    if (!d->links.isEmpty()) {
-        const Link l = d->links.first();
+    if (!shown->links.isEmpty()) {
+        const Link l = shown->links.first();
         if (l.highlighter)
             l.highlighter->click(l.text);
         return;
     }
-    for (QTextBlock b = d->document.begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
         for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
             const QString href = it.fragment().charFormat().anchorHref();
             if (!href.isEmpty()) {

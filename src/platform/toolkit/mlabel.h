@@ -4,6 +4,8 @@
 #include <QRegExp>
 #include <QTextOption>
 
+class QTextDocument;
+
 #include "mwidgetcontroller.h"
 #include "mwidgetmodel.h"
 #include "mwidgetstyle.h"
@@ -153,6 +155,7 @@ protected:
     QRectF focusFrameRect() const override;
 
 private:
+    const QTextDocument &shownDocument() const;
     struct Private;
     Private *const d;
 };

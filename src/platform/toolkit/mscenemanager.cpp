@@ -31,6 +31,8 @@ struct MSceneManager::Private {
     WindowList overlays; // sheets, dialogs and plain windows, in the order they appeared
     WindowList banners;  // oldest first
     qreal nextOrder = 1;
+    // Set once a page has started to appear: the first one comes at once.
+    bool pageAppeared = false;
 
     QRectF visibleRect() const { return QRectF(QPointF(), q->visibleSceneSize()); }
     QRectF currentPageArea() const { return pageAreaSet ? pageArea : visibleRect(); }
@@ -95,10 +97,10 @@ struct MSceneManager::Private {
     }
 
     void transition(MSceneWindow *w, const char *property, const QVariant &from, const QVariant &to,
-                    const std::function<void()> &after)
+                    const std::function<void()> &after, bool animated = true)
     {
         stopTransition(w);
-        const int duration = mSceneTransitionDuration();
+        const int duration = animated ? mSceneTransitionDuration() : 0;
         if (duration <= 0) {
             w->setProperty(property, to);
             after();
@@ -540,10 +542,14 @@ void MSceneManager::appearSceneWindow(MSceneWindow *w, MSceneWindow::DeletionPol
     const QRectF rect = w->geometry();
     const auto after = [this, w] { d->finishAppear(w); };
     switch (w->d->type) {
-    case MSceneWindow::ApplicationPage:
+    case MSceneWindow::ApplicationPage: {
         w->setOpacity(1);
-        d->transition(w, "pos", QPointF(rect.right(), rect.top()), rect.topLeft(), after);
+        // The first page of a window is its first picture: nothing to slide in over.
+        const bool animated = d->pageAppeared;
+        d->pageAppeared = true;
+        d->transition(w, "pos", QPointF(rect.right(), rect.top()), rect.topLeft(), after, animated);
         break;
+    }
     case MSceneWindow::Sheet:
         w->setOpacity(1);
         d->transition(w, "pos", QPointF(0, d->visibleRect().height()), QPointF(), after);

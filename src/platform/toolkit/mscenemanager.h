@@ -50,6 +50,7 @@ public:
     // True while any window is appearing or disappearing.
     bool isAnimating() const;
 
+    // The first page to appear here is in place at once; later pages slide in.
     void appearSceneWindow(MSceneWindow *window,
                            MSceneWindow::DeletionPolicy policy = MSceneWindow::KeepWhenDone);
     void disappearSceneWindow(MSceneWindow *window);

@@ -21,6 +21,9 @@ struct Theme {
     QString directory;
     QStringList extraSheets;
     QHash<QString, QVariantMap> rules; // selector -> attributes
+    // Resolved attributes by type chain, style name and mode: every widget of
+    // a kind asks the same question.
+    QHash<QString, QVariantMap> resolved;
     QSet<QString> styleNames;
     QSet<QString> warnedStyles;
     QSet<QString> warnedImages;
@@ -87,6 +90,7 @@ Theme &loadedTheme()
         return t;
     t.loaded = true;
     t.rules.clear();
+    t.resolved.clear();
     t.styleNames.clear();
     const QDir dir(MTheme::themeDirectory());
     const QStringList sheets = dir.entryList(QStringList() << QStringLiteral("*.css"), QDir::Files, QDir::Name);
@@ -165,7 +169,12 @@ quint64 MTheme::generation()
 
 QVariantMap MTheme::styleAttributes(const QStringList &typeChain, const QString &styleName, const QString &mode)
 {
-    const Theme &t = loadedTheme();
+    Theme &t = loadedTheme();
+    QString key = typeChain.join(QLatin1Char(','));
+    key += QLatin1Char('|') + styleName + QLatin1Char('|') + mode;
+    const auto cached = t.resolved.constFind(key);
+    if (cached != t.resolved.constEnd())
+        return *cached;
     const bool modal = !mode.isEmpty() && mode != QLatin1String("default");
     const QString suffix = QLatin1Char(':') + mode;
     QVariantMap attrs;
@@ -186,6 +195,7 @@ QVariantMap MTheme::styleAttributes(const QStringList &typeChain, const QString 
                 merge(attrs, t, type + dotted + suffix);
         }
     }
+    t.resolved.insert(key, attrs);
     return attrs;
 }
 

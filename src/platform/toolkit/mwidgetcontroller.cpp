@@ -110,7 +110,10 @@ void MWidgetController::setStyleName(const QString &name)
     d->styleName = name;
     MTheme::checkStyleName(name);
     // A stale view must be replaced before it is used, not while it runs.
-    if (MWidgetView *view = ensureView()) {
+    // A view made just now has read the new name and laid itself out already.
+    MWidgetView *before = d->view;
+    MWidgetView *view = ensureView();
+    if (view && view == before) {
         view->style().setStyleName(name);
         view->styleChanged();
     }

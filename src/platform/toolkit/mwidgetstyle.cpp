@@ -6,9 +6,15 @@
 #include <QHash>
 #include <QMetaObject>
 #include <memory>
+#include <optional>
 
 struct MWidgetStyle::Private {
     QVariantMap attributes;
+    // Parsed on first use; the attributes of a style object only change all at once.
+    mutable std::optional<QFont> font;
+    mutable std::optional<QColor> color;
+    mutable std::optional<QMarginsF> margins;
+    mutable std::optional<QMarginsF> paddings;
 };
 
 MWidgetStyle::MWidgetStyle(QObject *parent)
@@ -35,6 +41,10 @@ bool MWidgetStyle::hasAttribute(const QString &name) const
 void MWidgetStyle::setAttributes(const QVariantMap &attributes)
 {
     d->attributes = attributes;
+    d->font.reset();
+    d->color.reset();
+    d->margins.reset();
+    d->paddings.reset();
 }
 
 QVariantMap MWidgetStyle::attributes() const
@@ -58,6 +68,8 @@ QColor MWidgetStyle::colorAttribute(const QString &name, const QColor &defaultVa
 
 QFont MWidgetStyle::font() const
 {
+    if (d->font)
+        return *d->font;
     QFont f(attribute(QStringLiteral("font-family"), QStringLiteral("DejaVu Sans")).toString());
     f.setPixelSize(qRound(realAttribute(QStringLiteral("font-size"), 22)));
     const QString weight = attribute(QStringLiteral("font-weight")).toString();
@@ -65,12 +77,15 @@ QFont MWidgetStyle::font() const
         f.setBold(true);
     if (attribute(QStringLiteral("font-style")).toString() == QLatin1String("italic"))
         f.setItalic(true);
+    d->font = f;
     return f;
 }
 
 QColor MWidgetStyle::color() const
 {
-    return colorAttribute(QStringLiteral("color"), QColor(Qt::white));
+    if (!d->color)
+        d->color = colorAttribute(QStringLiteral("color"), QColor(Qt::white));
+    return *d->color;
 }
 
 QColor MWidgetStyle::backgroundColor() const
@@ -114,12 +129,16 @@ static QMarginsF marginsAttribute(const MWidgetStyle *style, const QString &name
 
 QMarginsF MWidgetStyle::margins() const
 {
-    return marginsAttribute(this, QStringLiteral("margin"));
+    if (!d->margins)
+        d->margins = marginsAttribute(this, QStringLiteral("margin"));
+    return *d->margins;
 }
 
 QMarginsF MWidgetStyle::paddings() const
 {
-    return marginsAttribute(this, QStringLiteral("padding"));
+    if (!d->paddings)
+        d->paddings = marginsAttribute(this, QStringLiteral("padding"));
+    return *d->paddings;
 }
 
 QSizeF MWidgetStyle::minimumSize() const
@@ -158,7 +177,16 @@ struct MWidgetStyleContainer::Private {
     QStringList controllerClasses;
     mutable std::unique_ptr<MWidgetStyle> style;
     mutable quint64 themeGeneration = 0;
+    mutable quint64 revision = 0;
 };
+
+namespace {
+quint64 nextStyleRevision()
+{
+    static quint64 counter = 0;
+    return ++counter;
+}
+} // namespace
 
 MWidgetStyleContainer::MWidgetStyleContainer()
     : d(new Private)
@@ -234,8 +262,15 @@ const MWidgetStyle *MWidgetStyleContainer::currentStyle() const
         std::reverse(classes.begin(), classes.end());
         d->style->setAttributes(MTheme::styleAttributes(types + classes, d->styleName, d->mode));
         d->themeGeneration = MTheme::generation();
+        d->revision = nextStyleRevision();
     }
     return d->style.get();
+}
+
+quint64 MWidgetStyleContainer::revision() const
+{
+    currentStyle();
+    return d->revision;
 }
 
 QString MWidgetStyleContainer::styleType() const

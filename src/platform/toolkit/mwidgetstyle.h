@@ -72,6 +72,9 @@ public:
 
     const MWidgetStyle *operator->() const;
     const MWidgetStyle *currentStyle() const;
+    // Changes whenever the current style object is replaced (another name,
+    // mode or theme); unique across containers, so views can key caches on it.
+    quint64 revision() const;
 
     // The style type this container asks the theme for.
     virtual QString styleType() const;
