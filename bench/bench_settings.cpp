@@ -46,26 +46,7 @@ struct Timing {
     qint64 stall = 0; // longest gap between two ticks of a 1 ms timer
 };
 
-// Measures the longest time the event loop did not run while it lives.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
+using BenchUsers::StallMeter;
 
 bool filled(const QuiboAccountEditWidget *widget, const Expected &e)
 {
@@ -231,6 +212,19 @@ int main(int argc, char **argv)
                                                             [](const Timing &a, const Timing &b) { return a.stall < b.stall; })->stall),
                     static_cast<long long>(std::max_element(store.begin(), store.end(),
                                                             [](const Timing &a, const Timing &b) { return a.stall < b.stall; })->stall));
+        if (isLarge) {
+            const qint64 settingsStall = std::max_element(settings.begin(), settings.end(), [](const Timing &a, const Timing &b) {
+                                             return a.stall < b.stall;
+                                         })->stall;
+            const qint64 storeStall = std::max_element(store.begin(), store.end(), [](const Timing &a, const Timing &b) {
+                                          return a.stall < b.stall;
+                                      })->stall;
+            const QString contacts = BenchUsers::grouped(large.contacts);
+            BenchUsers::printRow(QStringLiteral("longest GUI stall while a %1-contact store loads").arg(contacts),
+                                 storeStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
+            BenchUsers::printRow(QStringLiteral("longest GUI stall while the settings of a %1-contact account fill").arg(contacts),
+                                 settingsStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
+        }
         removeAccounts();
     }
     std::printf("stall: the longest time the GUI thread did not run its event loop during a run (worst of %d)\n", runs);

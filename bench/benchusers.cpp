@@ -7,6 +7,10 @@
 #include "zephraclient.h"
 
 #include <QJsonArray>
+#include <QLocale>
+
+#include <algorithm>
+#include <cstdio>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -71,6 +75,37 @@ Options parseOptions(const QCoreApplication &app, const QString &description, co
     return {{parser.value(contactsOption).toInt(), parser.value(blockedOption).toInt(),
              parser.value(fieldsOption).toInt()},
             qMax(1, parser.value(runsOption).toInt())};
+}
+
+StallMeter::StallMeter()
+{
+    mTimer.setInterval(1);
+    QObject::connect(&mTimer, &QTimer::timeout, [this] { mLongest = std::max(mLongest, mSince.restart()); });
+    mSince.start();
+    mTimer.start();
+}
+
+qint64 StallMeter::longest() const
+{
+    return std::max(mLongest, mSince.elapsed());
+}
+
+QString grouped(int n)
+{
+    QLocale c(QLocale::English);
+    return c.toString(n);
+}
+
+void printRow(const QString &what, double now, double floor, const QString &unit, const QString &goal)
+{
+    std::printf("ROW\t%s\t%g\t%g\t%s\t%s\n", qPrintable(what), now, floor, qPrintable(unit), qPrintable(goal));
+    std::fflush(stdout);
+}
+
+void printRow(const QString &what, double now, const QString &unit, const QString &goal)
+{
+    std::printf("ROW\t%s\t%g\t-\t%s\t%s\n", qPrintable(what), now, qPrintable(unit), qPrintable(goal));
+    std::fflush(stdout);
 }
 
 } // namespace BenchUsers

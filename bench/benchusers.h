@@ -2,7 +2,9 @@
 #define BENCHUSERS_H
 
 // Users of the local service with large rosters and profiles, for the benchmarks.
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 class QCoreApplication;
 
@@ -27,6 +29,26 @@ struct Options {
     int runs;
 };
 Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp);
+
+// The longest time the event loop of this thread did not run while the meter
+// lives, measured by a 1 ms timer.
+class StallMeter
+{
+public:
+    StallMeter();
+    qint64 longest() const;
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mSince;
+    qint64 mLongest = 0;
+};
+
+// "10,000": the sizes as the result lines name them.
+QString grouped(int n);
+// A result line for scripts: ROW, what, now, floor ("-" if none), unit, goal.
+void printRow(const QString &what, double now, double floor, const QString &unit, const QString &goal);
+void printRow(const QString &what, double now, const QString &unit, const QString &goal);
 
 } // namespace BenchUsers
 

@@ -9,6 +9,7 @@
 #include <TelepathyQt/Debug>
 
 #include <TelepathyQt/Constants>
+#include <TelepathyQt/AccountSet>
 #include <TelepathyQt/PendingAccount>
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingReady>
@@ -30,6 +31,8 @@ namespace {
 
 const QString Prefix = QStringLiteral("/org/freedesktop/Telepathy/Account/");
 const int Timeout = 30000;
+// What the store logs when the blocked list has been read again.
+const QString BlockedListRead = QStringLiteral("Blocked contacts read:");
 
 bool finished(Tp::PendingOperation *op)
 {
@@ -39,17 +42,6 @@ bool finished(Tp::PendingOperation *op)
     if (op->isError())
         qWarning().noquote() << "operation failed:" << op->errorName() << op->errorMessage();
     return !op->isError();
-}
-
-bool until(const std::function<bool()> &condition, int timeoutMs = Timeout)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 } // namespace
@@ -87,11 +79,15 @@ Tp::AccountPtr createAccount(const QString &name, const QString &password, bool 
 bool waitForStatus(const Tp::AccountPtr &account, Tp::ConnectionStatus status, Tp::ConnectionStatusReason reason,
                    bool checkReason)
 {
-    const bool reached = until([&] {
+    EventWait wait;
+    wait.on(account.data(), &Tp::Account::connectionStatusChanged)
+        .on(account.data(), &Tp::Account::onlinenessChanged)
+        .on(account.data(), &Tp::DBusProxy::invalidated);
+    const bool reached = wait.until([&] {
         return account->connectionStatus() == status
             && (!checkReason || account->connectionStatusReason() == reason)
             && (status != Tp::ConnectionStatusConnected || account->isOnline());
-    });
+    }, Timeout);
     if (!reached)
         qWarning() << "account status" << account->connectionStatus() << "reason"
                    << account->connectionStatusReason() << "instead of" << status << reason;
@@ -100,9 +96,15 @@ bool waitForStatus(const Tp::AccountPtr &account, Tp::ConnectionStatus status, T
 
 void removeAccounts()
 {
-    for (const Tp::AccountPtr &account : accountManager()->allAccounts())
+    // Every account's removal, as the account manager sees it.
+    const Tp::AccountSetPtr all = accountManager()->filterAccounts(QVariantMap());
+    EventWait wait;
+    wait.on(all.data(), &Tp::AccountSet::accountRemoved);
+    for (const Tp::AccountPtr &account : accountManager()->allAccounts()) {
+        wait.on(account.data(), &Tp::Account::removed).on(account.data(), &Tp::DBusProxy::invalidated);
         finished(account->remove());
-    until([] { return accountManager()->allAccounts().isEmpty(); });
+    }
+    wait.until([] { return accountManager()->allAccounts().isEmpty(); }, Timeout);
     // Finished operations delete themselves later; the test may end first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -207,6 +209,7 @@ bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher)
     QHash<QString, int> before;
     for (const char *name : announced)
         before.insert(QLatin1String(name), watcher->count(QLatin1String(name)));
+    LogCapture log;
     store->getAccountData();
     for (const char *name : announced) {
         // The profile twice: as read, then as the refresh asked for announces it.
@@ -214,8 +217,17 @@ bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher)
         if (!watcher->waitFor(QLatin1String(name), before.value(QLatin1String(name)) + runs))
             return false;
     }
+    if (!log.waitFor(BlockedListRead))
+        return false;
     settle();
     return true;
+}
+
+bool readBlockingList(QuiboAccountSettingsStore *store)
+{
+    LogCapture log;
+    store->getBlockingList();
+    return log.waitFor(BlockedListRead);
 }
 
 void settle()

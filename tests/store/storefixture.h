@@ -68,7 +68,10 @@ struct DemoStore {
 // start() until initComplete(), then getAccountData() until each value of
 // the demo user has arrived.
 bool startStore(QuiboAccountSettingsStore *store, StoreWatcher *watcher, const Tp::AccountPtr &account);
+// Also until the blocked contacts have been read again.
 bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher);
+// getBlockingList(), then until the list has been read (announced or not).
+bool readBlockingList(QuiboAccountSettingsStore *store);
 
 // Lets queued replies and the operations they finish run.
 void settle();
