@@ -26,6 +26,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -169,6 +171,10 @@ Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qi
     Timing t;
     t.wall = total.elapsed();
     t.cpu = cpuMs() - cpu;
+    // What the bare decoding freed is given back now, untimed: the next store
+    // run would otherwise pay for consolidating it on its first large
+    // allocation (a GUI stall of 10 ms and more at full size).
+    malloc_trim(0);
     return t;
 }
 

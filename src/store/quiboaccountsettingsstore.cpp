@@ -72,6 +72,10 @@ struct QuiboAccountSettingsStore::Private {
     bool lightReady = false;
     bool rosterReady = false;
     QPointer<Tp::PendingOperation> lightOp;
+    // The roster's proxy being made ready, and for which connection: it is
+    // started as soon as the account names its connection.
+    QPointer<RosterReply> rosterOpening;
+    Tp::ConnectionPtr rosterConnection;
     QString accountPath;
     StoreUnits::ScreenName screenName;
     StoreUnits::Avatar avatar;
@@ -143,6 +147,7 @@ struct QuiboAccountSettingsStore::Private {
             break;
         }
     }
+    void openRoster(const Tp::ConnectionPtr &of);
     void startConnectionReady(QuiboAccountSettingsStore *store);
     void endConnectionReady(QuiboAccountSettingsStore *store, Tp::PendingOperation *failed);
     void requestForwardingContact(QuiboAccountSettingsStore *store, uint handle);
@@ -240,6 +245,10 @@ void QuiboAccountSettingsStore::onAccountManagerReady(Tp::PendingOperation *op)
         Q_EMIT initFailed();
         return;
     }
+    // The roster takes longest: its proxy is made ready while the account
+    // becomes ready; readiness still waits for both.
+    if (d->account->isOnline())
+        d->openRoster(d->account->connection());
     connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
             &QuiboAccountSettingsStore::quiboAccountReady);
 }
@@ -282,18 +291,33 @@ void QuiboAccountSettingsStore::quiboAccountReady(Tp::PendingOperation *op)
     Q_EMIT initFailed();
 }
 
+void QuiboAccountSettingsStore::Private::openRoster(const Tp::ConnectionPtr &of)
+{
+    if (!of || !of->isValid())
+        return;
+    const bool sameProxy = of == rosterConnection && roster->isOpenFor(of->busName(), of->objectPath());
+    if (sameProxy && (roster->isReady() || (rosterOpening && !rosterOpening->isFinished())))
+        return;
+    rosterConnection = of;
+    rosterOpening = roster->open(of->busName(), of->objectPath(), RosterReadyTimeoutMs);
+}
+
 void QuiboAccountSettingsStore::Private::startConnectionReady(QuiboAccountSettingsStore *store)
 {
     const quint64 current = ++attempt;
     attemptEnded = false;
     lightReady = false;
     rosterReady = false;
+    openRoster(connection);
     // Both proxies at once: the light one here, the roster's in its thread.
     lightOp = connection->becomeReady(lightFeatures);
     QObject::connect(lightOp.data(), &Tp::PendingOperation::finished, store,
                      &QuiboAccountSettingsStore::quiboConnectionReady);
-    RosterReply *rosterOpened = roster->open(connection->busName(), connection->objectPath(), RosterReadyTimeoutMs);
-    QObject::connect(rosterOpened, &Tp::PendingOperation::finished, store, [this, store, current](Tp::PendingOperation *op) {
+    if (roster->isReady()) {
+        rosterReady = true;
+        return;
+    }
+    QObject::connect(rosterOpening.data(), &Tp::PendingOperation::finished, store, [this, store, current](Tp::PendingOperation *op) {
         if (current != attempt)
             return;
         if (op->isError()) {
@@ -353,6 +377,7 @@ void QuiboAccountSettingsStore::onlinenessChanged(bool online)
         d->connectionStatus = Offline;
         // Its contacts are freed in the roster's thread.
         d->roster->close();
+        d->rosterConnection.reset();
         onInitFailed();
     }
     Q_EMIT connectionStateChanged();
