@@ -18,44 +18,9 @@ namespace BenchUsers {
 
 const QString Password = QStringLiteral("Bench-Pass-1");
 
-namespace {
-QJsonObject fieldJson(const QString &name, const QStringList &parameters, const QStringList &values)
-{
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("parameters"), QJsonArray::fromStringList(parameters)},
-                       {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
-}
-
-} // namespace
-
 bool makeUser(const QString &name, const Size &size)
 {
-    if (!ZephraTest::controlOk(QStringLiteral("AddUser"), {name, Password, name + QStringLiteral("@example.org")}))
-        return false;
-    QJsonObject state = StoreTest::userState(name);
-    QJsonArray roster;
-    const int every = size.blocked > 0 ? size.contacts / size.blocked : size.contacts + 1;
-    for (int i = 0; i < size.contacts; ++i) {
-        roster.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("contact.%1").arg(i, 5, 10, QLatin1Char('0'))},
-                                  {QStringLiteral("alias"), QStringLiteral("Contact %1").arg(i)},
-                                  {QStringLiteral("blocked"), i % every == every - 1}});
-    }
-    QJsonArray profile;
-    static const char *const types[] = {"type=home", "type=work", "type=cell"};
-    for (int i = 0; i < size.fields; ++i) {
-        if (i % 10 == 0)
-            profile.append(fieldJson(QStringLiteral("tel"), {QLatin1String(types[i % 3])},
-                                     {QStringLiteral("+35840%1").arg(i, 6, 10, QLatin1Char('0'))}));
-        else if (i % 10 == 1)
-            profile.append(fieldJson(QStringLiteral("email"), {}, {QStringLiteral("a%1@example.org").arg(i)}));
-        else
-            profile.append(fieldJson(QStringLiteral("x-bench-%1").arg(i, 5, 10, QLatin1Char('0')), {},
-                                     {QStringLiteral("value %1").arg(i)}));
-    }
-    state[QStringLiteral("roster")] = roster;
-    state[QStringLiteral("profile")] = profile;
-    state[QStringLiteral("alias")] = QStringLiteral("Bench User");
-    return StoreTest::setUserState(name, state);
+    return StoreTest::makeLargeUser(name, Password, size.contacts, size.blocked, size.fields);
 }
 
 Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp)

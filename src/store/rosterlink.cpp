@@ -93,6 +93,7 @@ public:
         : mFeatures(features)
     {
     }
+    ~RosterWorker() override { qWarning() << "The roster worker has stopped"; }
 
     void open(quint64 id, quint64 generation, const QString &busName, const QString &objectPath);
     void close(quint64 generation);

@@ -159,6 +159,36 @@ QJsonObject profileField(const QString &name, const QStringList &parameters, con
                        {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
 }
 
+bool makeLargeUser(const QString &name, const QString &password, int contacts, int blocked, int fields)
+{
+    if (!ZephraTest::controlOk(QStringLiteral("AddUser"), {name, password, name + QStringLiteral("@example.org")}))
+        return false;
+    QJsonObject state = userState(name);
+    QJsonArray roster;
+    const int every = blocked > 0 ? contacts / blocked : contacts + 1;
+    for (int i = 0; i < contacts; ++i) {
+        roster.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("contact.%1").arg(i, 5, 10, QLatin1Char('0'))},
+                                  {QStringLiteral("alias"), QStringLiteral("Contact %1").arg(i)},
+                                  {QStringLiteral("blocked"), i % every == every - 1}});
+    }
+    QJsonArray profile;
+    static const char *const types[] = {"type=home", "type=work", "type=cell"};
+    for (int i = 0; i < fields; ++i) {
+        if (i % 10 == 0)
+            profile.append(profileField(QStringLiteral("tel"), {QLatin1String(types[i % 3])},
+                                        {QStringLiteral("+35840%1").arg(i, 6, 10, QLatin1Char('0'))}));
+        else if (i % 10 == 1)
+            profile.append(profileField(QStringLiteral("email"), {}, {QStringLiteral("a%1@example.org").arg(i)}));
+        else
+            profile.append(profileField(QStringLiteral("x-bench-%1").arg(i, 5, 10, QLatin1Char('0')), {},
+                                        {QStringLiteral("value %1").arg(i)}));
+    }
+    state[QStringLiteral("roster")] = roster;
+    state[QStringLiteral("profile")] = profile;
+    state[QStringLiteral("alias")] = QStringLiteral("Bench User");
+    return setUserState(name, state);
+}
+
 bool DemoStore::signIn(const QString &locale)
 {
     Tp::registerTypes();
