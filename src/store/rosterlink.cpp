@@ -17,10 +17,11 @@
 
 namespace {
 
-// How long a closed worker may finish what it has sent to the service.
-const int StopLimitMs = 5000;
+// How long a closed worker may finish what it has sent to the service: past
+// D-Bus's own limit for a call (25 s), nothing more is to come.
+const int StopLimitMs = 30000;
 // How long the end of the application waits for each worker still running.
-const int JoinLimitMs = 10000;
+const int JoinLimitMs = 35000;
 // Turns of the worker's loop before a read: what the contact manager has
 // already received (a blocking change) is applied over a few of them.
 const int ReadTurns = 3;

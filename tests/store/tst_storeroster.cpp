@@ -109,7 +109,7 @@ void TestStoreRoster::cleanup()
     mWatcher.reset();
     mStore.reset();
     if (hadStore)
-        QVERIFY(log.waitFor(WorkerStopped, 15000));
+        QVERIFY(log.waitFor(WorkerStopped, 40000));
     QVERIFY(!log.contains(QStringLiteral("operations unanswered")));
     QVERIFY(ZephraTest::controlOk(QStringLiteral("ClearFaults")));
 }
@@ -242,7 +242,7 @@ void TestStoreRoster::destroyedWhileTheRosterLoads()
     mStore.reset();
     // The worker ends once the roster's answer has come (within its limit),
     // freeing its proxy and contacts in its own thread.
-    QVERIFY(log.waitFor(WorkerStopped, 10000));
+    QVERIFY(log.waitFor(WorkerStopped, 40000));
     QVERIFY(!log.contains(QStringLiteral("operations unanswered")));
 
     // A store opened afterwards loads in full.
