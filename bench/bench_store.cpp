@@ -119,7 +119,7 @@ QVariant get(const QString &service, const QString &path, const QString &interfa
 }
 
 // The same reads with QtDBus alone, each answer turned into its Telepathy type.
-Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
+Timing bareReads(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
 {
     const QString am = TP_QT_ACCOUNT_MANAGER_BUS_NAME;
     const qint64 cpu = cpuMs();
@@ -171,9 +171,15 @@ Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qi
     Timing t;
     t.wall = total.elapsed();
     t.cpu = cpuMs() - cpu;
-    // What the bare decoding freed is given back now, untimed: the next store
-    // run would otherwise pay for consolidating it on its first large
-    // allocation (a GUI stall of 10 ms and more at full size).
+    return t;
+}
+
+// The bare reads; then, untimed, what their decoding freed is given back: the
+// next store run would otherwise pay for consolidating it on its first large
+// allocation (a GUI stall of 10 ms and more at full size).
+Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
+{
+    const Timing t = bareReads(account, size, parts, ok);
     malloc_trim(0);
     return t;
 }
