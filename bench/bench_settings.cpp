@@ -46,6 +46,8 @@ struct Timing {
     qint64 stall = 0; // longest gap between two ticks of a 1 ms timer
 };
 
+using BenchUsers::StallMeter;
+
 bool filled(const QuiboAccountEditWidget *widget, const Expected &e)
 {
     const QuiboAccountEditWidgetModel *m = widget->model();
@@ -212,6 +214,19 @@ int main(int argc, char **argv)
                                                             [](const Timing &a, const Timing &b) { return a.stall < b.stall; })->stall),
                     static_cast<long long>(std::max_element(store.begin(), store.end(),
                                                             [](const Timing &a, const Timing &b) { return a.stall < b.stall; })->stall));
+        if (isLarge) {
+            const qint64 settingsStall = std::max_element(settings.begin(), settings.end(), [](const Timing &a, const Timing &b) {
+                                             return a.stall < b.stall;
+                                         })->stall;
+            const qint64 storeStall = std::max_element(store.begin(), store.end(), [](const Timing &a, const Timing &b) {
+                                          return a.stall < b.stall;
+                                      })->stall;
+            const QString contacts = BenchUsers::grouped(large.contacts);
+            BenchUsers::printRow(QStringLiteral("longest GUI stall while a %1-contact store loads").arg(contacts),
+                                 storeStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
+            BenchUsers::printRow(QStringLiteral("longest GUI stall while the settings of a %1-contact account fill").arg(contacts),
+                                 settingsStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
+        }
         removeAccounts();
     }
     std::printf("stall: the longest time the GUI thread did not run its event loop during a run (worst of %d)\n", runs);

@@ -21,8 +21,12 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +44,13 @@ struct Timing {
     qint64 wall = 0;
     qint64 cpu = 0;
     qint64 ready = 0; // store only: start() to initComplete()
+    qint64 loadStall = 0; // store only: the GUI thread's longest stall from start() to the last value
+    qint64 destroyStall = 0; // store only: the same while the store is destroyed and after
 };
+
+// The GUI thread's longest stall from the store's deletion through this long
+// after it: work it defers to the event loop counts too.
+const int AfterDestructionMs = 300;
 
 // One run of the store: start() to the last value.
 Timing storeRun(const Tp::AccountPtr &account, const Size &size, bool *ok)
@@ -52,18 +62,31 @@ Timing storeRun(const Tp::AccountPtr &account, const Size &size, bool *ok)
     };
     Timing t;
     const qint64 cpu = BenchUsers::cpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    QuiboAccountSettingsStore store;
-    StoreWatcher watcher(&store);
-    *ok = startStore(&store, &watcher, account);
-    t.ready = timer.elapsed();
-    store.getAccountData();
-    for (const char *name : values)
-        *ok = *ok && watcher.waitFor(QLatin1String(name), 1, 120000);
-    t.wall = timer.elapsed();
-    t.cpu = BenchUsers::cpuMs() - cpu;
-    *ok = *ok && store.blockedContacts().size() == size.blocked && store.profileDetails().size() > size.fields / 2;
+    auto *store = new QuiboAccountSettingsStore;
+    auto *watcher = new StoreWatcher(store);
+    {
+        StallMeter meter;
+        QElapsedTimer timer;
+        timer.start();
+        *ok = startStore(store, watcher, account);
+        t.ready = timer.elapsed();
+        store->getAccountData();
+        for (const char *name : values)
+            *ok = *ok && watcher->waitFor(QLatin1String(name), 1, 120000);
+        t.wall = timer.elapsed();
+        t.cpu = BenchUsers::cpuMs() - cpu;
+        t.loadStall = meter.longest();
+    }
+    *ok = *ok && store->blockedContacts().size() == size.blocked && store->profileDetails().size() > size.fields / 2;
+    delete watcher;
+    {
+        StallMeter meter;
+        delete store;
+        QEventLoop loop;
+        QTimer::singleShot(AfterDestructionMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        t.destroyStall = meter.longest();
+    }
     return t;
 }
 
@@ -88,7 +111,7 @@ QVariant get(const QString &service, const QString &path, const QString &interfa
 }
 
 // The same reads with QtDBus alone, each answer turned into its Telepathy type.
-Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
+Timing bareReads(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
 {
     const QString am = TP_QT_ACCOUNT_MANAGER_BUS_NAME;
     const qint64 cpu = BenchUsers::cpuMs();
@@ -143,10 +166,37 @@ Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qi
     return t;
 }
 
+// The bare reads; then, untimed, what their decoding freed is given back: the
+// next store run would otherwise pay for consolidating it on its first large
+// allocation (a GUI stall of 10 ms and more at full size).
+Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
+{
+    const Timing t = bareReads(account, size, parts, ok);
+    malloc_trim(0);
+    return t;
+}
+
 Timing median(QList<Timing> values)
 {
     std::sort(values.begin(), values.end(), [](const Timing &a, const Timing &b) { return a.wall < b.wall; });
     return values.at(values.size() / 2);
+}
+
+qint64 medianOf(const QList<Timing> &values, qint64 Timing::*field)
+{
+    QList<qint64> v;
+    for (const Timing &t : values)
+        v << t.*field;
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+qint64 worstOf(const QList<Timing> &values, qint64 Timing::*field)
+{
+    qint64 worst = 0;
+    for (const Timing &t : values)
+        worst = std::max(worst, t.*field);
+    return worst;
 }
 
 } // namespace
@@ -177,6 +227,7 @@ int main(int argc, char **argv)
                 "store ms", "bare ms", "ratio", "store cpu", "bare cpu", "ratio");
     QList<Timing> storeTimes;
     QList<Timing> bareTimes;
+    QList<QList<Timing>> storeRuns;
     QMap<QString, qint64> parts;
     for (const Size &size : {quarter, full}) {
         const QString name = QStringLiteral("bench.user%1").arg(size.contacts);
@@ -213,11 +264,16 @@ int main(int argc, char **argv)
         const Timing bm = median(b);
         storeTimes << sm;
         bareTimes << bm;
+        storeRuns << s;
         std::printf("%8d %8d %8d | %9lld %9lld %9lld %6.2f | %9lld %9lld %6.2f\n", size.contacts, size.blocked,
                     size.fields, static_cast<long long>(sm.ready), static_cast<long long>(sm.wall),
                     static_cast<long long>(bm.wall), double(sm.wall) / qMax<qint64>(1, bm.wall),
                     static_cast<long long>(sm.cpu), static_cast<long long>(bm.cpu),
                     double(sm.cpu) / qMax<qint64>(1, bm.cpu));
+        std::printf("%8s ready ms, median %lld (bare %lld); GUI stall, worst: %lld ms loading, %lld ms destroying\n", "",
+                    static_cast<long long>(medianOf(s, &Timing::ready)), static_cast<long long>(bm.wall),
+                    static_cast<long long>(worstOf(s, &Timing::loadStall)),
+                    static_cast<long long>(worstOf(s, &Timing::destroyStall)));
         account->remove();
     }
     auto growth = [](qint64 big, qint64 small) { return double(big) / qMax<qint64>(1, small); };
@@ -228,5 +284,13 @@ int main(int argc, char **argv)
     std::printf("bare calls at full size, mean of %d runs:\n", runs);
     for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
         std::printf("  %-32s %8.1f ms\n", qPrintable(it.key()), double(it.value()) / runs);
+    // The bare reads block the thread throughout: no stall floor.
+    printRow(QStringLiteral("longest GUI stall while a %1-contact store loads").arg(grouped(full.contacts)),
+             worstOf(storeRuns.at(1), &Timing::loadStall), QStringLiteral("ms"), QStringLiteral("now<=16"));
+    printRow(QStringLiteral("store ready at %1 contacts").arg(grouped(quarter.contacts)),
+             medianOf(storeRuns.at(0), &Timing::ready), bareTimes.at(0).wall, QStringLiteral("ms"),
+             QStringLiteral("ratio<=1.2"));
+    printRow(QStringLiteral("longest GUI stall destroying a %1-contact store").arg(grouped(full.contacts)),
+             worstOf(storeRuns.at(1), &Timing::destroyStall), QStringLiteral("ms"), QStringLiteral("now<=16"));
     return 0;
 }

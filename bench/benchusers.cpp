@@ -6,26 +6,15 @@
 #include "storefixture.h"
 #include "zephraclient.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QStringList>
+#include <QLocale>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace BenchUsers {
 
 const QString Password = QStringLiteral("Bench-Pass-1");
-
-namespace {
-QJsonObject fieldJson(const QString &name, const QStringList &parameters, const QStringList &values)
-{
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("parameters"), QJsonArray::fromStringList(parameters)},
-                       {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
-}
-
-} // namespace
 
 bool addUser(const QString &name)
 {
@@ -34,32 +23,7 @@ bool addUser(const QString &name)
 
 bool makeUser(const QString &name, const Size &size)
 {
-    if (!addUser(name))
-        return false;
-    QJsonObject state = StoreTest::userState(name);
-    QJsonArray roster;
-    const int every = size.blocked > 0 ? size.contacts / size.blocked : size.contacts + 1;
-    for (int i = 0; i < size.contacts; ++i) {
-        roster.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("contact.%1").arg(i, 5, 10, QLatin1Char('0'))},
-                                  {QStringLiteral("alias"), QStringLiteral("Contact %1").arg(i)},
-                                  {QStringLiteral("blocked"), i % every == every - 1}});
-    }
-    QJsonArray profile;
-    static const char *const types[] = {"type=home", "type=work", "type=cell"};
-    for (int i = 0; i < size.fields; ++i) {
-        if (i % 10 == 0)
-            profile.append(fieldJson(QStringLiteral("tel"), {QLatin1String(types[i % 3])},
-                                     {QStringLiteral("+35840%1").arg(i, 6, 10, QLatin1Char('0'))}));
-        else if (i % 10 == 1)
-            profile.append(fieldJson(QStringLiteral("email"), {}, {QStringLiteral("a%1@example.org").arg(i)}));
-        else
-            profile.append(fieldJson(QStringLiteral("x-bench-%1").arg(i, 5, 10, QLatin1Char('0')), {},
-                                     {QStringLiteral("value %1").arg(i)}));
-    }
-    state[QStringLiteral("roster")] = roster;
-    state[QStringLiteral("profile")] = profile;
-    state[QStringLiteral("alias")] = QStringLiteral("Bench User");
-    return StoreTest::setUserState(name, state);
+    return StoreTest::makeLargeUser(name, Password, size.contacts, size.blocked, size.fields);
 }
 
 Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp)
@@ -90,22 +54,47 @@ qint64 cpuMs()
 
 StallMeter::StallMeter()
 {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_since.restart()); });
+    mTimer.setTimerType(Qt::PreciseTimer);
+    mTimer.setInterval(1);
+    QObject::connect(&mTimer, &QTimer::timeout, [this] { mLongest = std::max(mLongest, mSince.restart()); });
+    start();
 }
 
 void StallMeter::start()
 {
-    m_longest = 0;
-    m_since.start();
-    m_timer.start();
+    mLongest = 0;
+    mSince.start();
+    mTimer.start();
+}
+
+qint64 StallMeter::longest() const
+{
+    return mTimer.isActive() ? std::max(mLongest, mSince.elapsed()) : mLongest;
 }
 
 qint64 StallMeter::stop()
 {
-    m_timer.stop();
-    return std::max(m_longest, m_since.elapsed());
+    mLongest = longest();
+    mTimer.stop();
+    return mLongest;
+}
+
+QString grouped(int n)
+{
+    QLocale c(QLocale::English);
+    return c.toString(n);
+}
+
+void printRow(const QString &what, double now, double floor, const QString &unit, const QString &goal)
+{
+    std::printf("ROW\t%s\t%g\t%g\t%s\t%s\n", qPrintable(what), now, floor, qPrintable(unit), qPrintable(goal));
+    std::fflush(stdout);
+}
+
+void printRow(const QString &what, double now, const QString &unit, const QString &goal)
+{
+    std::printf("ROW\t%s\t%g\t-\t%s\t%s\n", qPrintable(what), now, qPrintable(unit), qPrintable(goal));
+    std::fflush(stdout);
 }
 
 } // namespace BenchUsers

@@ -36,21 +36,28 @@ Options parseOptions(const QCoreApplication &app, const QString &description, co
 // This process's CPU time in ms: the client's share, without the services'.
 qint64 cpuMs();
 
-// The longest time the event loop went without a turn between start() and
-// stop(), as a 1 ms timer sees it.
+// The longest time the event loop of this thread went without a turn, as a
+// 1 ms timer sees it: from construction or start() on, until stop().
 class StallMeter
 {
 public:
     StallMeter();
     void start();
+    qint64 longest() const;
     // The longest gap, the one still open at the stop included.
     qint64 stop();
 
 private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    QTimer mTimer;
+    QElapsedTimer mSince;
+    qint64 mLongest = 0;
 };
+
+// "10,000": the sizes as the result lines name them.
+QString grouped(int n);
+// A result line for scripts: ROW, what, now, floor ("-" if none), unit, goal.
+void printRow(const QString &what, double now, double floor, const QString &unit, const QString &goal);
+void printRow(const QString &what, double now, const QString &unit, const QString &goal);
 
 } // namespace BenchUsers
 

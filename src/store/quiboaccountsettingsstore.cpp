@@ -4,6 +4,7 @@
 #include "infobanner.h"
 #include "mlocale.h"
 #include "pendingsequence.h"
+#include "rosterlink.h"
 #include "settingsformat.h"
 #include "settingunits.h"
 
@@ -38,6 +39,9 @@ const QString AccountPrefix = QStringLiteral("/org/freedesktop/Telepathy/Account
 const QString Online = QStringLiteral("Online");
 const QString Offline = QStringLiteral("Offline");
 const int DefaultCommitTimeoutMs = 10000;
+// The roster's proxy made ready (10,000 contacts and more), and one read of it.
+const int RosterReadyTimeoutMs = 60000;
+const int RosterReadTimeoutMs = 30000;
 
 typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
 typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface ForwardingProxy;
@@ -57,6 +61,21 @@ struct QuiboAccountSettingsStore::Private {
     uint selfHandle = 0;
     Tp::Features accountFeatures;
     Tp::Features connectionFeatures;
+    // What the GUI thread's proxy of the connection is made ready with: the
+    // connection features but the roster, which the roster link's proxy of
+    // the same connection is made ready with, in its own thread.
+    Tp::Features lightFeatures;
+    std::unique_ptr<RosterLink> roster;
+    // One readiness attempt of the connection: both proxies, one outcome.
+    quint64 attempt = 0;
+    bool attemptEnded = true;
+    bool lightReady = false;
+    bool rosterReady = false;
+    QPointer<Tp::PendingOperation> lightOp;
+    // The roster's proxy being made ready, and for which connection: it is
+    // started as soon as the account names its connection.
+    QPointer<RosterReply> rosterOpening;
+    Tp::ConnectionPtr rosterConnection;
     QString accountPath;
     StoreUnits::ScreenName screenName;
     StoreUnits::Avatar avatar;
@@ -70,7 +89,9 @@ struct QuiboAccountSettingsStore::Private {
     QHash<uint, QString> verifiedIdentifiers;
     QString connectionStatus;
     StoreUnits::Unblocking unblocking;
-    Tp::ContactManagerPtr contactManager;
+    // The roster's proxy that getBlockingList() read last (its generation);
+    // 0 before.
+    quint64 contactManager = 0;
     StoreUnits::Profile profile;
     // Owned by the connection's interface cache; QPointer drops them with an
     // earlier connection that is gone.
@@ -91,7 +112,11 @@ struct QuiboAccountSettingsStore::Private {
         }
     }
 
-    bool connectionReady() const { return connection && connection->isReady(connectionFeatures); }
+    bool connectionReady() const
+    {
+        return connection && connection->isReady(lightFeatures) && roster->isReady()
+            && roster->isOpenFor(connection->busName(), connection->objectPath());
+    }
     bool accountReady() const { return account && account->isReady(accountFeatures); }
     StoreUnits::Link link() const;
     void keptStaged(bool kept, const char *what) const
@@ -122,6 +147,9 @@ struct QuiboAccountSettingsStore::Private {
             break;
         }
     }
+    void openRoster(const Tp::ConnectionPtr &of);
+    void startConnectionReady(QuiboAccountSettingsStore *store);
+    void endConnectionReady(QuiboAccountSettingsStore *store, Tp::PendingOperation *failed);
     void requestForwardingContact(QuiboAccountSettingsStore *store, uint handle);
     void resolveContactsToUnblock(QuiboAccountSettingsStore *store);
     void refreshProfileDetails();
@@ -139,10 +167,12 @@ StoreUnits::Link QuiboAccountSettingsStore::Private::link() const
         l.unusableReason = QStringLiteral("offline");
     else if (!connection || !connection->isValid() || connection->status() != Tp::ConnectionStatusConnected)
         l.unusableReason = QStringLiteral("not connected");
-    else if (!connection->isReady(connectionFeatures))
+    else if (!connectionReady())
         l.unusableReason = QStringLiteral("not ready yet");
     else
         l.connection = connection;
+    if (l.connection)
+        l.roster = roster.get();
     return l;
 }
 
@@ -153,6 +183,9 @@ QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
     d->accountFeatures << Tp::Account::FeatureCore << Tp::Account::FeatureProtocolInfo << Tp::Account::FeatureAvatar;
     d->connectionFeatures << Tp::Connection::FeatureCore << Tp::Connection::FeatureSelfContact
                           << Tp::Connection::FeatureRoster << Tp::Connection::FeatureAccountBalance;
+    d->lightFeatures = d->connectionFeatures;
+    d->lightFeatures.remove(Tp::Connection::FeatureRoster);
+    d->roster.reset(new RosterLink(d->connectionFeatures));
     // Marshalling of the Telepathy types (UIntList, ContactAttributesMap,
     // ContactInfoFieldList...) before any call uses them.
     Tp::registerTypes();
@@ -212,6 +245,10 @@ void QuiboAccountSettingsStore::onAccountManagerReady(Tp::PendingOperation *op)
         Q_EMIT initFailed();
         return;
     }
+    // The roster takes longest: its proxy is made ready while the account
+    // becomes ready; readiness still waits for both.
+    if (d->account->isOnline())
+        d->openRoster(d->account->connection());
     connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
             &QuiboAccountSettingsStore::quiboAccountReady);
 }
@@ -228,8 +265,7 @@ void QuiboAccountSettingsStore::quiboAccountReady(Tp::PendingOperation *op)
         d->connection = d->account->connection();
         if (d->connection && d->connection->isValid()) {
             qWarning() << "connection is valid Making quibo conn ready";
-            connect(d->connection->becomeReady(d->connectionFeatures), &Tp::PendingOperation::finished, this,
-                    &QuiboAccountSettingsStore::quiboConnectionReady);
+            d->startConnectionReady(this);
             return;
         }
         qWarning() << "0 connection ..Still!!";
@@ -255,18 +291,78 @@ void QuiboAccountSettingsStore::quiboAccountReady(Tp::PendingOperation *op)
     Q_EMIT initFailed();
 }
 
+void QuiboAccountSettingsStore::Private::openRoster(const Tp::ConnectionPtr &of)
+{
+    if (!of || !of->isValid())
+        return;
+    const bool sameProxy = of == rosterConnection && roster->isOpenFor(of->busName(), of->objectPath());
+    if (sameProxy && (roster->isReady() || (rosterOpening && !rosterOpening->isFinished())))
+        return;
+    rosterConnection = of;
+    rosterOpening = roster->open(of->busName(), of->objectPath(), RosterReadyTimeoutMs);
+}
+
+void QuiboAccountSettingsStore::Private::startConnectionReady(QuiboAccountSettingsStore *store)
+{
+    const quint64 current = ++attempt;
+    attemptEnded = false;
+    lightReady = false;
+    rosterReady = false;
+    openRoster(connection);
+    // Both proxies at once: the light one here, the roster's in its thread.
+    lightOp = connection->becomeReady(lightFeatures);
+    QObject::connect(lightOp.data(), &Tp::PendingOperation::finished, store,
+                     &QuiboAccountSettingsStore::quiboConnectionReady);
+    if (roster->isReady()) {
+        rosterReady = true;
+        return;
+    }
+    QObject::connect(rosterOpening.data(), &Tp::PendingOperation::finished, store, [this, store, current](Tp::PendingOperation *op) {
+        if (current != attempt)
+            return;
+        if (op->isError()) {
+            endConnectionReady(store, op);
+            return;
+        }
+        rosterReady = true;
+        endConnectionReady(store, nullptr);
+    });
+}
+
+// Once per attempt: initFailed() with the first failure, or initComplete()
+// when both proxies are ready.
+void QuiboAccountSettingsStore::Private::endConnectionReady(QuiboAccountSettingsStore *store,
+                                                            Tp::PendingOperation *failed)
+{
+    if (attemptEnded)
+        return;
+    if (failed) {
+        attemptEnded = true;
+        qWarning() << "Connection could not become ready" << failed->errorMessage() << failed->errorName();
+        Q_EMIT store->initFailed();
+        return;
+    }
+    if (!lightReady || !rosterReady)
+        return;
+    attemptEnded = true;
+    qWarning() << "Quibo account and its connection are ready to use";
+    if (account)
+        connectionStatus = account->isOnline() ? Online : Offline;
+    Q_EMIT store->initComplete();
+}
+
 void QuiboAccountSettingsStore::quiboConnectionReady(Tp::PendingOperation *op)
 {
     qWarning() << Q_FUNC_INFO;
+    // An earlier attempt's proxy, replaced since.
+    if (d->attemptEnded || op != d->lightOp)
+        return;
     if (op->isError()) {
-        qWarning() << "Connection could not become ready" << op->errorMessage() << op->errorName();
-        Q_EMIT initFailed();
+        d->endConnectionReady(this, op);
         return;
     }
-    qWarning() << "Quibo account and its connection are ready to use";
-    if (d->account)
-        d->connectionStatus = d->account->isOnline() ? Online : Offline;
-    Q_EMIT initComplete();
+    d->lightReady = true;
+    d->endConnectionReady(this, nullptr);
 }
 
 void QuiboAccountSettingsStore::onlinenessChanged(bool online)
@@ -279,6 +375,9 @@ void QuiboAccountSettingsStore::onlinenessChanged(bool online)
         d->connectionStatus = Online;
     } else {
         d->connectionStatus = Offline;
+        // Its contacts are freed in the roster's thread.
+        d->roster->close();
+        d->rosterConnection.reset();
         onInitFailed();
     }
     Q_EMIT connectionStateChanged();
@@ -716,34 +815,37 @@ void QuiboAccountSettingsStore::getBlockingList()
     qWarning() << Q_FUNC_INFO;
     if (!d->connectionReady())
         return;
-    const Tp::ContactManagerPtr previous = d->contactManager;
-    d->contactManager = d->connection->contactManager();
-    if (!d->contactManager) {
-        qWarning() << "0 contact mgr";
-    } else {
-        d->blockedContacts.clear();
-        const Tp::Contacts known = d->contactManager->allKnownContacts();
-        for (const Tp::ContactPtr &contact : known) {
-            if (contact->isBlocked())
-                d->blockedContacts << contact->id();
+    const quint64 previous = d->contactManager;
+    d->contactManager = d->roster->generation();
+    // Contacts resolved on an earlier connection cannot be unblocked on this one.
+    if (previous != d->contactManager && !d->unblocking.identifiers.isEmpty())
+        d->resolveContactsToUnblock(this);
+    // Read in the roster's thread, in allKnownContacts() order.
+    RosterReply *read = d->roster->readBlocked(RosterReadTimeoutMs);
+    const quint64 readOn = d->contactManager;
+    connect(read, &Tp::PendingOperation::finished, this, [this, read, readOn] {
+        // Answers of an earlier connection's roster count no more.
+        if (readOn != d->contactManager)
+            return;
+        if (read->isError()) {
+            if (read->errorName() != RosterLink::NoContactManager) {
+                qWarning() << "Blocked contacts not read" << read->errorName() << read->errorMessage();
+                return;
+            }
+            qWarning() << "0 contact mgr";
+        } else {
+            d->blockedContacts = read->result();
+            qWarning() << "Blocked contacts read:" << d->blockedContacts.size();
         }
-        // Contacts resolved on an earlier connection cannot be unblocked on this one.
-        if (previous != d->contactManager && !d->unblocking.identifiers.isEmpty()) {
-            d->unblocking.contacts.clear();
-            d->unblocking.resolvedOn.reset();
-            d->resolveContactsToUnblock(this);
-        }
-    }
-    if (!d->blockedContacts.isEmpty())
-        Q_EMIT blockedContactsRetrieved();
+        if (!d->blockedContacts.isEmpty())
+            Q_EMIT blockedContactsRetrieved();
+    });
 }
 
 void QuiboAccountSettingsStore::setContactsToUnblock(const QStringList &identifiers)
 {
     if (identifiers != d->unblocking.identifiers) {
         d->unblocking.identifiers = identifiers;
-        d->unblocking.contacts.clear();
-        d->unblocking.resolvedOn.reset();
         if (!identifiers.isEmpty())
             d->resolveContactsToUnblock(this);
     }
@@ -751,19 +853,21 @@ void QuiboAccountSettingsStore::setContactsToUnblock(const QStringList &identifi
 
 void QuiboAccountSettingsStore::Private::resolveContactsToUnblock(QuiboAccountSettingsStore *store)
 {
-    // Without a contact manager the identifiers stay staged: the commit
+    // Without a roster read yet the identifiers stay staged: the commit
     // resolves them on the connection it has then.
     if (!contactManager) {
         qWarning() << "0 ContactManager..NOT setting unblocked contacts";
         return;
     }
-    QObject::connect(contactManager->contactsForIdentifiers(unblocking.identifiers), &Tp::PendingOperation::finished,
+    QObject::connect(roster->resolve(unblocking.identifiers, 2 * commitTimeoutMs), &Tp::PendingOperation::finished,
                      store, &QuiboAccountSettingsStore::unblockingContactsRetrieved);
 }
 
 void QuiboAccountSettingsStore::unblockingContactsRetrieved(Tp::PendingOperation *op)
 {
-    auto *pending = static_cast<Tp::PendingContacts *>(op);
+    auto *pending = qobject_cast<RosterReply *>(op);
+    if (!pending)
+        return;
     // Only the answer for the list staged last counts.
     if (pending->identifiers() != d->unblocking.identifiers) {
         qWarning() << "Dropped the contacts of an earlier unblocking list";
@@ -774,8 +878,7 @@ void QuiboAccountSettingsStore::unblockingContactsRetrieved(Tp::PendingOperation
         qWarning() << "Unblocking contacts retrieval problem";
         return;
     }
-    d->unblocking.contacts = pending->contacts();
-    d->unblocking.resolvedOn = pending->manager();
+    // The roster's thread keeps the contacts for the commit.
 }
 
 // Profile

@@ -2,6 +2,7 @@
 
 #include "connectionextensions.h"
 #include "pendingsequence.h"
+#include "rosterlink.h"
 #include "settingsformat.h"
 
 #include <TelepathyQt/ConnectionInterface>
@@ -179,17 +180,6 @@ Unblocking::Unblocking()
 {
 }
 
-bool Unblocking::resolvedFor(const Tp::ContactManagerPtr &manager) const
-{
-    if (!manager || resolvedOn != manager || contacts.size() != identifiers.size())
-        return false;
-    for (int i = 0; i < contacts.size(); ++i) {
-        if (contacts.at(i)->id() != identifiers.at(i))
-            return false;
-    }
-    return true;
-}
-
 Tp::PendingOperation *Unblocking::commit(const Link &link)
 {
     if (identifiers.isEmpty())
@@ -197,40 +187,15 @@ Tp::PendingOperation *Unblocking::commit(const Link &link)
     mSent = identifiers;
     if (!link.connection)
         return needsConnection(link, name());
-    const Tp::ContactManagerPtr manager = link.connection->contactManager();
-    if (!manager)
+    if (!link.roster)
         return failure(TP_QT_ERROR_NOT_AVAILABLE, QStringLiteral("no contact manager"));
-    if (resolvedFor(manager))
-        return manager->unblockContacts(contacts);
-
-    // Not resolved on this connection yet: resolve now, then unblock.
-    auto *steps = new PendingSequence(link.timeoutMs);
-    auto resolved = std::make_shared<QList<Tp::ContactPtr>>();
-    const QStringList wanted = mSent;
-    steps->addStep(QStringLiteral("contactsForIdentifiers"), [manager, wanted, resolved]() -> Tp::PendingOperation * {
-        Tp::PendingContacts *pending = manager->contactsForIdentifiers(wanted);
-        QObject::connect(pending, &Tp::PendingOperation::finished, [pending, resolved] {
-            if (!pending->isError())
-                *resolved = pending->contacts();
-        });
-        return pending;
-    });
-    steps->addStep(QStringLiteral("UnblockContacts"), [manager, resolved, wanted]() -> Tp::PendingOperation * {
-        if (resolved->size() != wanted.size())
-            return failure(TP_QT_ERROR_INVALID_HANDLE, QStringLiteral("not every contact to unblock is known"));
-        return manager->unblockContacts(*resolved);
-    });
-    steps->start();
-    return steps;
+    return link.roster->unblock(mSent, 2 * link.timeoutMs);
 }
 
 void Unblocking::finished(bool ok)
 {
-    if (ok && identifiers == mSent) {
+    if (ok && identifiers == mSent)
         identifiers.clear();
-        contacts.clear();
-        resolvedOn.reset();
-    }
 }
 
 Profile::Profile()

@@ -18,6 +18,7 @@
 #include <QVariantMap>
 
 class MLocale;
+class RosterLink;
 
 namespace Tp {
 class PendingOperation;
@@ -33,6 +34,8 @@ struct Link {
     QString unusableReason;
     int timeoutMs = 10000;
     const MLocale *locale = nullptr;
+    // The roster's side of the connection, with the connection.
+    RosterLink *roster = nullptr;
 };
 
 // A step that cannot run: fails from the event loop with a reason.
@@ -124,14 +127,12 @@ class Unblocking : public Unit
 public:
     Unblocking();
     bool isStaged() const override { return !identifiers.isEmpty(); }
+    // Resolved and unblocked through the roster's thread, which keeps the
+    // contacts resolved at staging for the commit.
     Tp::PendingOperation *commit(const Link &link) override;
     void finished(bool ok) override;
-    // Contacts resolved for exactly `identifiers` on `manager`, if any.
-    bool resolvedFor(const Tp::ContactManagerPtr &manager) const;
 
     QStringList identifiers;
-    QList<Tp::ContactPtr> contacts;
-    Tp::ContactManagerPtr resolvedOn;
 
 private:
     QStringList mSent;

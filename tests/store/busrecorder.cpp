@@ -5,8 +5,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
-#include <QTest>
 
 namespace {
 const char MarkerPrefix[] = "quibo.test.marker";
@@ -40,6 +38,7 @@ GDBusMessage *BusRecorder::filter(GDBusConnection *, GDBusMessage *message, int 
             g_free(text);
         }
         recorder->mMessages << m;
+        recorder->mWait.wake();
     }
     g_object_unref(message);
     return nullptr;
@@ -107,14 +106,13 @@ bool BusRecorder::sync()
     call << marker;
     if (!QDBusConnection::sessionBus().send(call))
         return false;
-    // The copy reaches the monitor on its own connection: poll as QTRY_VERIFY does.
-    QDeadlineTimer deadline(10000);
-    while (!sawMarker(marker)) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    // The copy reaches the monitor on its own connection, in its own thread.
+    return waitFor([&] { return sawMarker(marker); }, 10000);
+}
+
+bool BusRecorder::waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    return mWait.until(done, timeoutMs);
 }
 
 QList<BusRecorder::Message> BusRecorder::messages() const

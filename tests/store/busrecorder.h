@@ -5,6 +5,10 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
+#include "signalrecorder.h"
+
 typedef struct _GDBusConnection GDBusConnection;
 
 // Copies of every message this process sends on the session bus, taken by a
@@ -29,6 +33,8 @@ public:
     QList<Message> messages() const;
     QList<Message> messages(const QString &member) const;
     void clear();
+    // Runs the event loop until `done()` holds, checked as each message is recorded.
+    bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000);
 
 private:
     static struct _GDBusMessage *filter(GDBusConnection *connection, struct _GDBusMessage *message, int incoming,
@@ -40,6 +46,8 @@ private:
     QList<Message> mMessages;
     bool mMonitoring = false;
     int mSerial = 0;
+    // Woken from the monitor's thread.
+    EventWait mWait;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <TelepathyQt/Debug>
 
 #include <TelepathyQt/Constants>
+#include <TelepathyQt/AccountSet>
 #include <TelepathyQt/PendingAccount>
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingReady>
@@ -30,6 +31,8 @@ namespace {
 
 const QString Prefix = QStringLiteral("/org/freedesktop/Telepathy/Account/");
 const int Timeout = 30000;
+// What the store logs when the blocked list has been read again.
+const QString BlockedListRead = QStringLiteral("Blocked contacts read:");
 
 bool finished(Tp::PendingOperation *op)
 {
@@ -39,17 +42,6 @@ bool finished(Tp::PendingOperation *op)
     if (op->isError())
         qWarning().noquote() << "operation failed:" << op->errorName() << op->errorMessage();
     return !op->isError();
-}
-
-bool until(const std::function<bool()> &condition, int timeoutMs = Timeout)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 } // namespace
@@ -87,11 +79,15 @@ Tp::AccountPtr createAccount(const QString &name, const QString &password, bool 
 bool waitForStatus(const Tp::AccountPtr &account, Tp::ConnectionStatus status, Tp::ConnectionStatusReason reason,
                    bool checkReason)
 {
-    const bool reached = until([&] {
+    EventWait wait;
+    wait.on(account.data(), &Tp::Account::connectionStatusChanged)
+        .on(account.data(), &Tp::Account::onlinenessChanged)
+        .on(account.data(), &Tp::DBusProxy::invalidated);
+    const bool reached = wait.until([&] {
         return account->connectionStatus() == status
             && (!checkReason || account->connectionStatusReason() == reason)
             && (status != Tp::ConnectionStatusConnected || account->isOnline());
-    });
+    }, Timeout);
     if (!reached)
         qWarning() << "account status" << account->connectionStatus() << "reason"
                    << account->connectionStatusReason() << "instead of" << status << reason;
@@ -100,9 +96,15 @@ bool waitForStatus(const Tp::AccountPtr &account, Tp::ConnectionStatus status, T
 
 void removeAccounts()
 {
-    for (const Tp::AccountPtr &account : accountManager()->allAccounts())
+    // Every account's removal, as the account manager sees it.
+    const Tp::AccountSetPtr all = accountManager()->filterAccounts(QVariantMap());
+    EventWait wait;
+    wait.on(all.data(), &Tp::AccountSet::accountRemoved);
+    for (const Tp::AccountPtr &account : accountManager()->allAccounts()) {
+        wait.on(account.data(), &Tp::Account::removed).on(account.data(), &Tp::DBusProxy::invalidated);
         finished(account->remove());
-    until([] { return accountManager()->allAccounts().isEmpty(); });
+    }
+    wait.until([] { return accountManager()->allAccounts().isEmpty(); }, Timeout);
     // Finished operations delete themselves later; the test may end first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -157,6 +159,36 @@ QJsonObject profileField(const QString &name, const QStringList &parameters, con
                        {QStringLiteral("values"), QJsonArray::fromStringList(values)}};
 }
 
+bool makeLargeUser(const QString &name, const QString &password, int contacts, int blocked, int fields)
+{
+    if (!ZephraTest::controlOk(QStringLiteral("AddUser"), {name, password, name + QStringLiteral("@example.org")}))
+        return false;
+    QJsonObject state = userState(name);
+    QJsonArray roster;
+    const int every = blocked > 0 ? contacts / blocked : contacts + 1;
+    for (int i = 0; i < contacts; ++i) {
+        roster.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("contact.%1").arg(i, 5, 10, QLatin1Char('0'))},
+                                  {QStringLiteral("alias"), QStringLiteral("Contact %1").arg(i)},
+                                  {QStringLiteral("blocked"), i % every == every - 1}});
+    }
+    QJsonArray profile;
+    static const char *const types[] = {"type=home", "type=work", "type=cell"};
+    for (int i = 0; i < fields; ++i) {
+        if (i % 10 == 0)
+            profile.append(profileField(QStringLiteral("tel"), {QLatin1String(types[i % 3])},
+                                        {QStringLiteral("+35840%1").arg(i, 6, 10, QLatin1Char('0'))}));
+        else if (i % 10 == 1)
+            profile.append(profileField(QStringLiteral("email"), {}, {QStringLiteral("a%1@example.org").arg(i)}));
+        else
+            profile.append(profileField(QStringLiteral("x-bench-%1").arg(i, 5, 10, QLatin1Char('0')), {},
+                                        {QStringLiteral("value %1").arg(i)}));
+    }
+    state[QStringLiteral("roster")] = roster;
+    state[QStringLiteral("profile")] = profile;
+    state[QStringLiteral("alias")] = QStringLiteral("Bench User");
+    return setUserState(name, state);
+}
+
 bool DemoStore::signIn(const QString &locale)
 {
     Tp::registerTypes();
@@ -207,6 +239,7 @@ bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher)
     QHash<QString, int> before;
     for (const char *name : announced)
         before.insert(QLatin1String(name), watcher->count(QLatin1String(name)));
+    LogCapture log;
     store->getAccountData();
     for (const char *name : announced) {
         // The profile twice: as read, then as the refresh asked for announces it.
@@ -214,8 +247,17 @@ bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher)
         if (!watcher->waitFor(QLatin1String(name), before.value(QLatin1String(name)) + runs))
             return false;
     }
+    if (!log.waitFor(BlockedListRead))
+        return false;
     settle();
     return true;
+}
+
+bool readBlockingList(QuiboAccountSettingsStore *store)
+{
+    LogCapture log;
+    store->getBlockingList();
+    return log.waitFor(BlockedListRead);
 }
 
 void settle()

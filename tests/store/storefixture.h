@@ -40,6 +40,10 @@ QJsonObject userState(const QString &name);
 bool setUserState(const QString &name, const QJsonObject &state);
 bool changeUser(const QString &name, const std::function<void(QJsonObject &)> &change);
 bool changeDemo(const std::function<void(QJsonObject &)> &change);
+// A user "Bench User" of the local service with `contacts` roster entries
+// "contact.00000"..., every (contacts / blocked)-th blocked, and a profile of
+// `fields` fields: some numbers and addresses, the rest other names.
+bool makeLargeUser(const QString &name, const QString &password, int contacts, int blocked, int fields);
 // A contact information field as the service's records hold it.
 QJsonObject profileField(const QString &name, const QStringList &parameters, const QStringList &values);
 
@@ -68,7 +72,10 @@ struct DemoStore {
 // start() until initComplete(), then getAccountData() until each value of
 // the demo user has arrived.
 bool startStore(QuiboAccountSettingsStore *store, StoreWatcher *watcher, const Tp::AccountPtr &account);
+// Also until the blocked contacts have been read again.
 bool loadAccountData(QuiboAccountSettingsStore *store, StoreWatcher *watcher);
+// getBlockingList(), then until the list has been read (announced or not).
+bool readBlockingList(QuiboAccountSettingsStore *store);
 
 // Lets queued replies and the operations they finish run.
 void settle();

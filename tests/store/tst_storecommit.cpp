@@ -125,12 +125,8 @@ bool TestStoreCommit::waitForResolution(const QString &identifier)
 {
     // Identifiers become contacts through RequestHandles and, for contacts not
     // known yet, GetContactAttributes; each settle() lets one answer in.
-    QDeadlineTimer deadline(20000);
-    while (resolutions(mRecorder, identifier) == 0) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
+    if (!mRecorder.waitFor([&] { return resolutions(mRecorder, identifier) > 0; }))
+        return false;
     for (int i = 0; i < 3; ++i)
         settle();
     return true;
@@ -221,7 +217,7 @@ void TestStoreCommit::unblocking()
     QCOMPARE(mDemo.store->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
     settle();
     mDemo.watcher->events.clear();
-    mDemo.store->getBlockingList();
+    QVERIFY(readBlockingList(mDemo.store.get()));
     QCOMPARE(mDemo.store->blockedContacts(), QStringList());
     QCOMPARE(mDemo.watcher->count(QStringLiteral("blockedContactsRetrieved")), 0);
 }
@@ -320,7 +316,7 @@ void TestStoreCommit::unblockingAfterReconnection()
         return state;
     }()));
     settle();
-    mDemo.store->getBlockingList();
+    QVERIFY(readBlockingList(mDemo.store.get()));
     QCOMPARE(mDemo.store->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
     mDemo.store->setContactsToUnblock({QStringLiteral("spam.sender")});
     QVERIFY(waitForResolution(QStringLiteral("spam.sender")));

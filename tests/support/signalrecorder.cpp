@@ -35,8 +35,7 @@ int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **arguments
         if (mSnapshot)
             e.state = mSnapshot(e.name, e.arguments);
         events << e;
-        if (mLoop && e.name == mAwaited && count(mAwaited) >= mAwaitedTotal)
-            mLoop->quit();
+        mWait.check();
     }
     return id - mSignals.size();
 }
@@ -61,17 +60,35 @@ QList<SignalRecorder::Event> SignalRecorder::named(const QString &name) const
 
 bool SignalRecorder::waitFor(const QString &name, int total, int timeoutMs)
 {
-    if (count(name) < total) {
-        QEventLoop loop;
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        mLoop = &loop;
-        mAwaited = name;
-        mAwaitedTotal = total;
-        loop.exec();
-        mLoop = nullptr;
-    }
-    if (count(name) >= total)
+    if (mWait.until([&] { return count(name) >= total; }, timeoutMs))
         return true;
     qWarning().noquote() << "waited in vain for" << total << name << "; seen" << count(name);
     return false;
+}
+
+void EventWait::wake()
+{
+    QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
+}
+
+void EventWait::check()
+{
+    if (mLoop && mDone && mDone())
+        mLoop->quit();
+}
+
+bool EventWait::until(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QEventLoop *outer = mLoop;
+    std::function<bool()> outerDone = mDone;
+    mLoop = &loop;
+    mDone = done;
+    loop.exec();
+    mLoop = outer;
+    mDone = outerDone;
+    return done();
 }
