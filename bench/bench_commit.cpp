@@ -131,11 +131,7 @@ int main(int argc, char **argv)
 
     Tp::registerTypes();
     Tp::enableWarnings(false);
-    // The store's own log lines are not what is measured.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    BenchUsers::quietLogs();
     if (!ZephraTest::resetService()) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;

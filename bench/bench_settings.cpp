@@ -145,10 +145,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Tp::enableWarnings(false);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtWarningMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    BenchUsers::quietLogs();
     if (!resetAll()) {
         std::fprintf(stderr, "the local service does not answer (is QUIBO_SERVICE_CONTROL=1 set?)\n");
         return 1;

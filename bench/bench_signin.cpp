@@ -409,11 +409,7 @@ int main(int argc, char **argv)
     Tp::enableWarnings(false);
     installEnglish();
     AccountsUI::NetworkSessionManager::setBehaviour(AccountsUI::NetworkSessionManager::Ready);
-    // The program's own log lines are not what is measured.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    BenchUsers::quietLogs();
     if (!ZephraTest::resetService()) {
         std::fprintf(stderr, "the local service does not answer (is QUIBO_SERVICE_CONTROL=1 set?)\n");
         return 1;

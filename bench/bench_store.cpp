@@ -209,11 +209,7 @@ int main(int argc, char **argv)
 
     Tp::registerTypes();
     Tp::enableWarnings(false);
-    // The store's diagnostics would dominate the output.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtWarningMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    BenchUsers::quietLogs();
     if (!ZephraTest::resetService()) {
         std::fprintf(stderr, "the local service does not answer (is QUIBO_SERVICE_CONTROL=1 set?)\n");
         return 1;

@@ -45,6 +45,14 @@ Options parseOptions(const QCoreApplication &app, const QString &description, co
             qMax(1, parser.value(runsOption).toInt())};
 }
 
+void quietLogs()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+}
+
 qint64 cpuMs()
 {
     timespec t;

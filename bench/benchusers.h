@@ -33,6 +33,10 @@ struct Options {
 };
 Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp);
 
+// The program's own log lines are not what is measured: only critical
+// and fatal messages are shown.
+void quietLogs();
+
 // This process's CPU time in ms: the client's share, without the services'.
 qint64 cpuMs();
 

@@ -421,42 +421,37 @@ bool RosterLink::isOpenFor(const QString &busName, const QString &objectPath) co
     return !mBusName.isEmpty() && mBusName == busName && mObjectPath == objectPath;
 }
 
-RosterReply *RosterLink::readBlocked(int timeoutMs)
+template <typename Call>
+RosterReply *RosterLink::post(const QStringList &identifiers, int timeoutMs, Call call)
 {
     ensureWorker();
     quint64 id = 0;
-    RosterReply *reply = request(QStringList(), timeoutMs, &id);
+    RosterReply *reply = request(identifiers, timeoutMs, &id);
     RosterWorker *worker = mWorker;
     const quint64 generation = mGeneration;
     QMetaObject::invokeMethod(
-        worker, [worker, id, generation] { worker->readBlocked(id, generation, ReadTurns); }, Qt::QueuedConnection);
+        worker, [worker, id, generation, call] { call(worker, id, generation); }, Qt::QueuedConnection);
     return reply;
+}
+
+RosterReply *RosterLink::readBlocked(int timeoutMs)
+{
+    return post(QStringList(), timeoutMs,
+                [](RosterWorker *worker, quint64 id, quint64 generation) { worker->readBlocked(id, generation, ReadTurns); });
 }
 
 RosterReply *RosterLink::resolve(const QStringList &identifiers, int timeoutMs)
 {
-    ensureWorker();
-    quint64 id = 0;
-    RosterReply *reply = request(identifiers, timeoutMs, &id);
-    RosterWorker *worker = mWorker;
-    const quint64 generation = mGeneration;
-    QMetaObject::invokeMethod(
-        worker, [worker, id, generation, identifiers] { worker->resolve(id, generation, identifiers); },
-        Qt::QueuedConnection);
-    return reply;
+    return post(identifiers, timeoutMs, [identifiers](RosterWorker *worker, quint64 id, quint64 generation) {
+        worker->resolve(id, generation, identifiers);
+    });
 }
 
 RosterReply *RosterLink::unblock(const QStringList &identifiers, int timeoutMs)
 {
-    ensureWorker();
-    quint64 id = 0;
-    RosterReply *reply = request(identifiers, timeoutMs, &id);
-    RosterWorker *worker = mWorker;
-    const quint64 generation = mGeneration;
-    QMetaObject::invokeMethod(
-        worker, [worker, id, generation, identifiers] { worker->unblock(id, generation, identifiers); },
-        Qt::QueuedConnection);
-    return reply;
+    return post(identifiers, timeoutMs, [identifiers](RosterWorker *worker, quint64 id, quint64 generation) {
+        worker->unblock(id, generation, identifiers);
+    });
 }
 
 #include "rosterlink.moc"

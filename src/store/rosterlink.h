@@ -81,6 +81,9 @@ public:
 
 private:
     RosterReply *request(const QStringList &identifiers, int timeoutMs, quint64 *id);
+    // A request, then call(worker, id, generation) in the worker's thread.
+    template <typename Call>
+    RosterReply *post(const QStringList &identifiers, int timeoutMs, Call call);
     void onAnswered(quint64 id, bool ok, const QString &errorName, const QString &errorMessage,
                     const QStringList &result);
     void ensureWorker();
