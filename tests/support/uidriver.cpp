@@ -61,7 +61,7 @@ bool UiDriver::waitForIdle(int timeout)
     MSceneManager *manager = sceneManager();
     if (!manager)
         return fail(QStringLiteral("no scene"));
-    if (!QTest::qWaitFor([manager] { return !manager->isAnimating(); }, timeout))
+    if (!waitUntil(manager, &MSceneManager::sceneWindowsChanged, [manager] { return !manager->isAnimating(); }, timeout))
         return fail(QStringLiteral("windows still moving after %1 ms").arg(timeout));
     // Layouts settle in posted events: a tap or a picture should meet the settled page.
     QCoreApplication::sendPostedEvents();

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QtTest>
 
+#include "mscenemanager.h"
+#include "signalwait.h"
+
 class QGraphicsView;
 class MSceneManager;
 class MSceneWindow;
@@ -74,7 +77,9 @@ public:
     T *waitForWindow(int timeout = 5000)
     {
         T *found = nullptr;
-        if (!QTest::qWaitFor([&] { return (found = topWindow<T>()) != nullptr; }, timeout))
+        if (!SignalWait([&] { return (found = topWindow<T>()) != nullptr; })
+                 .on(sceneManager(), &MSceneManager::sceneWindowsChanged)
+                 .wait(timeout))
             m_error = QStringLiteral("no %1 appeared within %2 ms").arg(QLatin1String(T::staticMetaObject.className())).arg(timeout);
         return found;
     }
