@@ -32,7 +32,8 @@ bool SignalWait::wait(int timeoutMs, const char *what)
     m_loop = nullptr;
     if (m_done())
         return true;
-    qWarning().noquote() << "waited in vain" << timeoutMs << "ms" << (what ? what : "");
+    if (what)
+        qWarning().noquote() << "waited in vain" << timeoutMs << "ms for" << what;
     return false;
 }
 

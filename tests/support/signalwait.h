@@ -27,7 +27,7 @@ public:
             m_connections << QObject::connect(sender, signal, m_context, [this] { recheck(); });
         return *this;
     }
-    // False with a warning naming `what` when the time ran out first.
+    // False when the time ran out first, with a warning when `what` is named.
     bool wait(int timeoutMs = 10000, const char *what = nullptr);
 
 private:

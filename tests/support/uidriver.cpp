@@ -69,6 +69,11 @@ bool UiDriver::waitForIdle(int timeout)
     return true;
 }
 
+bool UiDriver::waitForScene(const std::function<bool()> &done, int timeout)
+{
+    return SignalWait(done).on(sceneManager(), &MSceneManager::sceneWindowsChanged).wait(timeout);
+}
+
 QList<MSceneWindow *> UiDriver::sceneWindows() const
 {
     MSceneManager *manager = sceneManager();

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
+
 #include "mscenemanager.h"
 #include "signalwait.h"
 
@@ -72,6 +74,22 @@ public:
     MApplicationPage *currentPage() const;
     QStringList bannerTexts() const;
 
+    // Waits until `done()` holds, looked at again whenever a scene window
+    // moves, appears, disappears or goes.
+    bool waitForScene(const std::function<bool()> &done, int timeout = 5000);
+
+    // The top-most scene window of type T when it has appeared, else null.
+    template <typename T>
+    T *topWindow() const
+    {
+        const QList<MSceneWindow *> windows = sceneWindows();
+        for (int i = windows.size() - 1; i >= 0; --i) {
+            if (T *t = qobject_cast<T *>(windows.at(i)))
+                return isAppeared(windows.at(i)) ? t : nullptr;
+        }
+        return nullptr;
+    }
+
     // Waits until the top-most appeared scene window of type T is there.
     template <typename T>
     T *waitForWindow(int timeout = 5000)
@@ -101,16 +119,6 @@ public:
     bool screenshot(const QString &path);
 
 private:
-    template <typename T>
-    T *topWindow() const
-    {
-        const QList<MSceneWindow *> windows = sceneWindows();
-        for (int i = windows.size() - 1; i >= 0; --i) {
-            if (T *t = qobject_cast<T *>(windows.at(i)))
-                return isAppeared(windows.at(i)) ? t : nullptr;
-        }
-        return nullptr;
-    }
     QList<MSceneWindow *> sceneWindows() const;
     static bool isAppeared(const MSceneWindow *window);
     static bool matches(const QGraphicsWidget *widget, const QString &objectNameOrText);
