@@ -416,7 +416,7 @@ void TestRegistrationPage::localChecks()
     QCOMPARE(banner.type, 0);
     QCOMPARE(banner.timeout, 3000u);
     QCOMPARE(banner.feedback, QStringLiteral("warning_snd"));
-    QTRY_VERIFY(m_ui->bannerTexts().contains(trId(bannerId)));
+    UI_TRY_VERIFY(m_ui->bannerTexts().contains(trId(bannerId)));
     QCOMPARE(focusItem(), field(focus));
     // What the user typed stays where it was.
     for (int i = 0; i < typed.size(); ++i)
@@ -607,7 +607,7 @@ void TestRegistrationPage::actionKey()
     QCOMPARE(focusItem(), field(focused));
     auto *bar = qobject_cast<MInputPanelBar *>(m_process->applicationWindow()->inputPanelBar());
     QVERIFY(bar);
-    QTRY_VERIFY(bar->isVisible());
+    UI_TRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->actionKey()->text(), trId(labelId));
 
     QSignalSpy verifiedSpy(m_page.data(), &QuiboAccountRegistrationPage::registerCredentialsVerified);
@@ -710,7 +710,7 @@ void TestRegistrationPage::registrationErrors()
     // What the validator reports when the service refuses.
     m_context->reportValidationFailure(errorName);
 
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(m_ui->currentPage(), m_page.data());
     QString text = textId.isEmpty() ? serviceFailureText() : trId(textId);
     // A refusal of a rule tells the rule too.
@@ -723,7 +723,7 @@ void TestRegistrationPage::registrationErrors()
     if (rules.contains(errorName))
         text += QLatin1Char(' ') + trId(rules.value(errorName));
     QCOMPARE(shownBannerTexts(), QStringList{text});
-    QTRY_VERIFY(m_ui->bannerTexts().contains(text));
+    UI_TRY_VERIFY(m_ui->bannerTexts().contains(text));
     for (int i = 0; i < typed.size(); ++i)
         QCOMPARE(field(Field(i))->text(), cleared.contains(i) ? QString() : typed.at(i));
     QCOMPARE(focusItem(), focus == NoField ? focusBefore : field(focus));
@@ -789,7 +789,7 @@ void TestRegistrationPage::progressFollowsTheSetupContext()
             Q_EMIT m_context->credentialStored(false);
         else
             Q_EMIT m_context->sessionError();
-        QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+        UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
         QCOMPARE(m_ui->currentPage(), m_page.data());
     }
     QCOMPARE(shownBannerTexts(), QStringList());
@@ -825,7 +825,7 @@ void TestRegistrationPage::stop()
 
     AccountsUI::clearShownInfoBanners();
     UI_VERIFY(*m_ui, click(m_ui->find<MButton>(trId("qtn_comm_cancel"))));
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(m_ui->currentPage(), m_page.data());
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().at(1).toString(), QString());
@@ -844,7 +844,8 @@ void TestRegistrationPage::cancelClearsAndCloses()
     QSignalSpy disappeared(m_page.data(), &MSceneWindow::disappeared);
     AccountsUI::clearShownInfoBanners();
     UI_VERIFY(*m_ui, click(toolBarButton("qtn_comm_cancel")));
-    QTRY_COMPARE(disappeared.count(), 1);
+    QVERIFY(waitForCount(disappeared, 1));
+    QCOMPARE(disappeared.count(), 1);
     QVERIFY(m_page); // kept for the next time
     QCOMPARE(m_page->fullName(), QString());
     QCOMPARE(m_page->quiboName(), QString());
@@ -881,7 +882,7 @@ void TestRegistrationPage::successfulRegistrationIsStored()
     QVERIFY(stored.count() == 1 || stored.wait(30000));
     QCOMPARE(credentials.count(), 1);
     QCOMPARE(credentials.first().at(0).toBool(), true);
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(shownBannerTexts(), QStringList());
 
     Accounts::Account *account = m_context->account();
@@ -935,7 +936,7 @@ void TestRegistrationPage::serviceRefusals()
 
     QVERIFY(failed.count() == 1 || failed.wait(30000));
     QCOMPARE(validated.count(), 0);
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(shownBannerTexts(),
              QStringList{ruleId.isEmpty() ? trId(textId) : trId(textId) + QLatin1Char(' ') + trId(ruleId)});
     QCOMPARE(field(focus)->text(), QString());
@@ -1003,7 +1004,7 @@ void TestRegistrationPage::screenshots()
     QVERIFY(m_ui->waitForWindow<ProgressIndicatorPage>());
     snap(QStringLiteral("registration-progress"));
     m_context->reportValidationFailure(QStringLiteral("password_same_as_username"));
-    QTRY_VERIFY(m_ui->bannerTexts().contains(trId("qtn_comm_cred_not_same")));
+    UI_TRY_VERIFY(m_ui->bannerTexts().contains(trId("qtn_comm_cred_not_same")));
     snap(QStringLiteral("registration-error"));
 }
 

@@ -134,13 +134,12 @@ void TestSettingsFlow::changesReachService()
     UiDriver &ui = *m_run->ui;
 
     // What the service holds.
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
-    QTRY_COMPARE(view->creditTitle()->text(),
-                 qtTrId("qtn_quib_quibo_credit").arg(MLocale().formatCurrency(12.5, QStringLiteral("EUR"))));
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(MLocale().formatCurrency(12.5, QStringLiteral("EUR"))));
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     QCOMPARE(view->imPrivacyChoice()->currentIndex(), 0);
-    QTRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
-    QTRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
+    UI_TRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
 
     // Screen name.
     QVERIFY(m_run->reveal(view->screenNameEdit()));
@@ -150,7 +149,7 @@ void TestSettingsFlow::changesReachService()
         UI_VERIFY(ui, pressKey(Qt::Key_Backspace));
     UI_VERIFY(ui, type(view->screenNameEdit(), QStringLiteral("Renamed")));
     UI_VERIFY(ui, pressReturn());
-    QTRY_VERIFY(!view->screenNameEdit()->hasFocus());
+    UI_TRY_VERIFY(!view->screenNameEdit()->hasFocus());
 
     // Both policies.
     QVERIFY(m_run->choose(view->callPrivacyChoice(), 0));
@@ -168,7 +167,7 @@ void TestSettingsFlow::changesReachService()
         UI_VERIFY(ui, pressKey(Qt::Key_Backspace));
     UI_VERIFY(ui, type(sheet->textEdit(), QStringLiteral("+358409998887")));
     UI_VERIFY(ui, click(sheet->header()->positiveButton()));
-    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 10000);
+    UI_TRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 10000);
     QVERIFY(ui.waitForIdle());
     QCOMPARE(view->forwardingItem()->subtitle(), QStringLiteral("+358409998887"));
     UI_VERIFY(ui, click(view->forwardingItem()->forwardingSwitch()));
@@ -219,9 +218,9 @@ void TestSettingsFlow::changesReachService()
     Accounts::Account *again = AccountsFixture::manager()->account(m_demo.id());
     QVERIFY(open(again));
     view = m_run->view;
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo Renamed"), 10000);
-    QTRY_COMPARE(view->imPrivacyChoice()->currentIndex(), 1);
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 0);
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo Renamed"), 10000);
+    UI_TRY_COMPARE(view->imPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 0);
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(m_run->widget->model()->blockedContacts().isEmpty());
 
@@ -243,13 +242,13 @@ void TestSettingsFlow::doneWithoutChanges()
     QVERIFY(m_demo.account);
     QVERIFY(open(m_demo.account));
     QuiboAccountEditWidgetView *view = m_run->view;
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
-    QTRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
     // Looked at, not changed: a tap into the screen name and out again.
     UI_VERIFY(*m_run->ui, click(view->screenNameEdit()));
     UI_VERIFY(*m_run->ui, pressReturn());
-    QTRY_VERIFY(!view->screenNameEdit()->hasFocus());
+    UI_TRY_VERIFY(!view->screenNameEdit()->hasFocus());
 
     const QByteArray before = databaseDigest();
     const QJsonObject serviceBefore = StoreTest::userState(QLatin1String(DemoName));

@@ -148,7 +148,7 @@ void TestSignInFlow::signInAsDemoUser()
     // A word of what was done, then the end.
     QCOMPARE(m_run->bannerTexts(), QStringList{QStringLiteral("Signed in to Quibo as demo.user")});
     QVERIFY(!m_run->plugin->hasQuit());
-    QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
     QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
 }
 
@@ -183,7 +183,7 @@ void TestSignInFlow::signInRefused()
     QVERIFY(openPage());
     QVERIFY2(signIn(name, password), qPrintable(m_run->ui->lastError()));
     QVERIFY(QTest::qWaitFor([this] { return !m_run->events.filter(QStringLiteral("error0:")).isEmpty(); }, 20000));
-    QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
     QCOMPARE(m_run->bannerTexts(), QStringList{banner});
     QCOMPARE(m_run->nameEdit()->text(), name);
     QCOMPARE(m_run->passwordEdit()->text(), passwordCleared ? QString() : password);
@@ -208,7 +208,7 @@ void TestSignInFlow::stopDuringSignIn()
     QVERIFY(signIn(QString::fromLatin1(DemoName), QString::fromLatin1(DemoPassword)));
     QVERIFY(m_run->ui->waitForWindow<ProgressIndicatorPage>());
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_cancel")));
-    QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
     QCOMPARE(m_run->events, (QStringList{"validating", "error0:"}));
 
     // The late answer of the service changes nothing.
@@ -246,15 +246,13 @@ void TestSignInFlow::registerNewUser()
     QVERIFY(managerReady.wait(30000));
     QVERIFY(!ready->isError());
     Tp::AccountPtr account;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
+    UI_TRY_VERIFY_WITH_TIMEOUT([&] {
             for (const Tp::AccountPtr &a : manager->allAccounts()) {
                 if (a->parameters().value(QStringLiteral("account")).toString() == QLatin1String("nora.newcomer"))
                     account = a;
             }
             return !account.isNull();
-        }(),
-        20000);
+        }(), 20000);
     QVERIFY(!account->parameters().contains(QStringLiteral("password")));
     QVERIFY(account->parameters().value(QStringLiteral("CredentialsId")).toUInt() != 0);
     QTRY_COMPARE_WITH_TIMEOUT(int(account->connectionStatus()), int(Tp::ConnectionStatusConnected), 30000);
@@ -272,19 +270,19 @@ void TestSignInFlow::signInAfterRefusedRegistration()
     UI_VERIFY(ui, click(qtTrId("qtn_quib_register_button")));
     QVERIFY(waitFor(QStringLiteral("failed:QuiboNameInUse")));
     // The registration page tells; the sign-in view keeps quiet.
-    QTRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_name_unavailable")});
+    UI_TRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_name_unavailable")});
     QCOMPARE(ui.currentPage(), page);
     QVERIFY(m_run->widget->registrationFlag());
 
     UI_VERIFY(ui, click(qtTrId("qtn_comm_cancel")));
-    QTRY_VERIFY(ui.currentPage() != page);
+    UI_TRY_VERIFY(ui.currentPage() != page);
     AccountsUI::clearShownInfoBanners();
     m_run->events.clear();
     // A wrong password first: the sign-in view, not the registration page, answers.
     QVERIFY(signIn(QString::fromLatin1(DemoName), QStringLiteral("Not-It-1")));
     QVERIFY(waitFor(QStringLiteral("failed:AuthenticationFailed")));
     QCOMPARE(m_run->widget->registrationFlag(), false);
-    QTRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_acc_auth_failed_infobanner")});
+    UI_TRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_acc_auth_failed_infobanner")});
     QVERIFY(m_run->passwordEdit()->text().isEmpty());
 
     m_run->events.clear();

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSignalSpy>
 #include <QTimer>
 
 SignalWait::SignalWait(std::function<bool()> done)
@@ -20,6 +22,9 @@ SignalWait::~SignalWait()
 
 bool SignalWait::wait(int timeoutMs, const char *what)
 {
+    // What the caller's code deleted later goes now, as QTest::qWait has it:
+    // the loop below counts it as its own and would keep it until it returns.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (m_done())
         return true;
     QEventLoop loop;
@@ -62,4 +67,16 @@ bool waitForDestroyed(QObject *object, int timeoutMs)
 {
     const QPointer<QObject> watched = object;
     return SignalWait([&watched] { return watched.isNull(); }).on(watched.data(), &QObject::destroyed).wait(timeoutMs);
+}
+
+bool waitForCount(QSignalSpy &spy, int count, int timeoutMs)
+{
+    QElapsedTimer since;
+    since.start();
+    while (spy.count() < count) {
+        const qint64 left = timeoutMs - since.elapsed();
+        if (left <= 0 || !spy.wait(int(left)))
+            break;
+    }
+    return spy.count() >= count;
 }

@@ -47,6 +47,9 @@ bool waitUntil(const Sender *sender, Signal signal, Predicate done, int timeoutM
     return SignalWait(done).on(sender, signal).wait(timeoutMs);
 }
 
+// Until `spy` has caught `count` signals in all.
+bool waitForCount(class QSignalSpy &spy, int count, int timeoutMs = 5000);
+
 // Until `object` has been destroyed (true at once when it is already gone).
 bool waitForDestroyed(QObject *object, int timeoutMs = 10000);
 template<typename T>

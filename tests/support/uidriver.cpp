@@ -8,7 +8,9 @@
 #include "minputpanelbar.h"
 #include "mscenemanager.h"
 #include "mwidgetcontroller.h"
+#include "mwindow.h"
 
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
@@ -67,6 +69,21 @@ bool UiDriver::waitForIdle(int timeout)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return true;
+}
+
+bool waitForUi(const std::function<bool()> &done, int timeout)
+{
+    SignalWait wait(done);
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
+        auto *view = qobject_cast<QGraphicsView *>(widget);
+        if (!view || !view->scene())
+            continue;
+        wait.on(view->scene(), &QGraphicsScene::changed).on(view->scene(), &QGraphicsScene::focusItemChanged);
+        if (auto *window = qobject_cast<MWindow *>(view))
+            wait.on(window->sceneManager(), &MSceneManager::sceneWindowsChanged);
+    }
+    return wait.wait(timeout);
 }
 
 bool UiDriver::waitForScene(const std::function<bool()> &done, int timeout)

@@ -25,6 +25,23 @@ class MApplicationPage;
 //
 // Operations that can fail return false and leave the reason in lastError();
 // UI_VERIFY(ui, click(button)) fails the test with it.
+// Until `done()` holds, looked at again whenever anything on the screens of
+// the process changes: an item repaints, the focus moves, a scene window
+// moves, appears or goes.
+bool waitForUi(const std::function<bool()> &done, int timeout = 5000);
+
+// QTRY_VERIFY and QTRY_COMPARE for what the UI shows: they wait on the
+// scenes' changes instead of polling (default limit 5 s).
+#define UI_TRY_VERIFY_WITH_TIMEOUT(condition, timeout)                                                               \
+    QVERIFY2(waitForUi([&] { return bool(condition); }, timeout), #condition)
+#define UI_TRY_VERIFY(condition) UI_TRY_VERIFY_WITH_TIMEOUT(condition, 5000)
+#define UI_TRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                                       \
+    do {                                                                                                             \
+        waitForUi([&] { return (actual) == (expected); }, timeout);                                                  \
+        QCOMPARE(actual, expected);                                                                                  \
+    } while (false)
+#define UI_TRY_COMPARE(actual, expected) UI_TRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
+
 class UiDriver
 {
 public:
