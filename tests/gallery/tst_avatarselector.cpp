@@ -93,7 +93,7 @@ bool TestAvatarSelector::openGrid()
         return false;
     GalleryGridPage *page = m_selector->gridPage();
     // The index may still be at work on the photos of initTestCase().
-    if (!QTest::qWaitFor([&] { return page->model().rowCount() == 3 && page->isScreenComplete(); }, 30000))
+    if (!waitForPhotos(page, 3) || page->model().rowCount() != 3)
         return false;
     return m_ui->find<MLabel>(qtTrId("qtn_comm_set_avatar")) != nullptr;
 }

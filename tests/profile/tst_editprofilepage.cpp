@@ -325,7 +325,7 @@ void TestEditProfilePage::nextMovesThroughTheEditsInOrder()
     const QList<MTextEdit *> edits = m_run->edits();
     QVERIFY(m_run->typeInto(edits.first(), QString()));
     for (int i = 0; i < edits.size(); ++i) {
-        QTRY_VERIFY2(edits.at(i)->hasFocus(), qPrintable(QString::number(i)));
+        QVERIFY2(waitForUi([&] { return edits.at(i)->hasFocus(); }), qPrintable(QString::number(i)));
         QVERIFY(MInputMethodState::instance()->isSoftwareInputPanelVisible());
         const QString expected = i == edits.size() - 1 ? qtTrId("qtn_comm_command_done") : qtTrId("qtn_comm_next");
         QCOMPARE(MInputMethodState::instance()

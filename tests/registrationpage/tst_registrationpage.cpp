@@ -3,6 +3,7 @@
 // context; and whole registrations against the local service.
 #include "accountsfixture.h"
 #include "uidriver.h"
+#include "zephraclient.h"
 
 #include "progressindicatorpage.h"
 #include "quiboaccountregistrationpage.h"
@@ -141,6 +142,15 @@ QStringList serviceConnections()
         QStringLiteral("org.quibo.zephra.Control"), QStringLiteral("Connections"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
     return reply.arguments().value(0).toStringList();
+}
+
+// Until the service has none open (or, `none` false, one at least).
+bool connectionsBecome(bool none)
+{
+    // Watching first: a status change after the first look is signalled.
+    ZephraTest::StatusWatch watch;
+    return waitUntil(&watch, &ZephraTest::StatusWatch::changed,
+                     [none] { return serviceConnections().isEmpty() == none; }, 5000);
 }
 } // namespace
 
@@ -821,7 +831,7 @@ void TestRegistrationPage::stop()
     auto *progress = m_ui->waitForWindow<ProgressIndicatorPage>();
     QVERIFY2(progress, qPrintable(m_ui->lastError()));
     if (inRoundTrip)
-        QTRY_VERIFY(!serviceConnections().isEmpty());
+        QVERIFY(connectionsBecome(false));
 
     AccountsUI::clearShownInfoBanners();
     UI_VERIFY(*m_ui, click(m_ui->find<MButton>(trId("qtn_comm_cancel"))));
@@ -835,7 +845,7 @@ void TestRegistrationPage::stop()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(shownBannerTexts(), QStringList());
     if (inRoundTrip)
-        QTRY_VERIFY(serviceConnections().isEmpty());
+        QVERIFY(connectionsBecome(true));
 }
 
 void TestRegistrationPage::cancelClearsAndCloses()

@@ -188,7 +188,7 @@ void TestSettingsFlow::changesReachService()
     QVERIFY(spamBlocked());
 
     UI_VERIFY(ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
     QVERIFY(m_run->events.contains(QStringLiteral("stored")));
 
     // Read back through the control interface...
@@ -229,9 +229,9 @@ void TestSettingsFlow::changesReachService()
     QVERIFY(!m_run->widget->model()->isAccountEnabled());
     QVERIFY(!view->screenNameEdit()->isEnabled());
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
     QVERIFY(!agToolEnabled(m_demo.id()));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_demo.telepathy->isEnabled(), 10000);
+    QVERIFY(waitUntil(m_demo.telepathy.data(), &Tp::Account::stateChanged, [&] { return !m_demo.telepathy->isEnabled(); }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(onlineAccountsByMcTool(), QStringList(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(liveConnections(), QStringList(), 15000);
 }
@@ -254,7 +254,7 @@ void TestSettingsFlow::doneWithoutChanges()
     const QJsonObject serviceBefore = StoreTest::userState(QLatin1String(DemoName));
     QSignalSpy nickname(m_demo.telepathy.data(), &Tp::Account::nicknameChanged);
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
     QVERIFY(m_run->events.contains(QStringLiteral("quit")));
     QVERIFY(!nickname.wait(1000));
     QCOMPARE(databaseDigest(), before);
@@ -282,11 +282,11 @@ void TestSettingsFlow::oneActiveAccountOnSignIn()
     QVERIFY2(box, qPrintable(run.ui->lastError()));
     QVERIFY(box->text().contains(QStringLiteral("Second Quibo")));
     UI_VERIFY(*run.ui, click(qtTrId("qtn_comm_yes")));
-    QTRY_VERIFY_WITH_TIMEOUT(run.events.contains(QStringLiteral("saved")), 30000);
+    QVERIFY(run.waitForEvents([&run] { return run.events.contains(QStringLiteral("saved")); }, 30000));
 
     QVERIFY(!agToolEnabled(other.id()));
     QVERIFY(agToolEnabled(run.account->id()));
-    QTRY_VERIFY_WITH_TIMEOUT(!other.telepathy->isEnabled(), 10000);
+    QVERIFY(waitUntil(other.telepathy.data(), &Tp::Account::stateChanged, [&] { return !other.telepathy->isEnabled(); }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(onlineAccountsByMcTool().size(), 1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(liveConnections().size(), 1, 20000);
     // The one online is the new account.

@@ -304,7 +304,7 @@ void TestSettingsView::oneActiveAccount()
     QVERIFY(view->enableSwitch()->isChecked());
     QVERIFY(!agToolEnabled(other.id()));
     // Telepathy follows the database: the other account goes offline.
-    QTRY_VERIFY_WITH_TIMEOUT(!other.telepathy->isEnabled(), 10000);
+    QVERIFY(waitUntil(other.telepathy.data(), &Tp::Account::stateChanged, [&] { return !other.telepathy->isEnabled(); }, 10000));
     QVERIFY(StoreTest::waitForStatus(other.telepathy, Tp::ConnectionStatusDisconnected));
     // The demo account itself is enabled only when stored.
     QVERIFY(!agToolEnabled(m_demo.id()));

@@ -113,12 +113,12 @@ QuiboAccountRegistrationPage *TestSignInFlow::openRegistration()
         || !ui.click(qtTrId("qtn_quib_tos_accept")))
         return nullptr;
     QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
-    return page && QTest::qWaitFor([this] { return m_run->toolBarSettled(); }) ? page : nullptr;
+    return page && waitForUi([this] { return m_run->toolBarSettled(); }) ? page : nullptr;
 }
 
 bool TestSignInFlow::waitFor(const QString &event, int timeout)
 {
-    return QTest::qWaitFor([&] { return m_run->events.contains(event); }, timeout);
+    return m_run->waitForEvents([&] { return m_run->events.contains(event); }, timeout);
 }
 
 // As an outside client reads it from the database (a second manager in this
@@ -149,7 +149,7 @@ void TestSignInFlow::signInAsDemoUser()
     QCOMPARE(m_run->bannerTexts(), QStringList{QStringLiteral("Signed in to Quibo as demo.user")});
     QVERIFY(!m_run->plugin->hasQuit());
     UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
+    QVERIFY(m_run->waitForQuit(10000));
 }
 
 void TestSignInFlow::signInRefused_data()
@@ -182,7 +182,7 @@ void TestSignInFlow::signInRefused()
         QVERIFY(controlOk(QStringLiteral("SetFault"), {QStringLiteral("Connect"), fault, QStringLiteral("test"), 0u, -1}));
     QVERIFY(openPage());
     QVERIFY2(signIn(name, password), qPrintable(m_run->ui->lastError()));
-    QVERIFY(QTest::qWaitFor([this] { return !m_run->events.filter(QStringLiteral("error0:")).isEmpty(); }, 20000));
+    QVERIFY(m_run->waitForEvents([this] { return !m_run->events.filter(QStringLiteral("error0:")).isEmpty(); }, 20000));
     UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
     QCOMPARE(m_run->bannerTexts(), QStringList{banner});
     QCOMPARE(m_run->nameEdit()->text(), name);
@@ -232,7 +232,7 @@ void TestSignInFlow::registerNewUser()
     QCOMPARE(storedName(), QStringLiteral("nora.newcomer"));
     QCOMPARE(m_run->bannerTexts(),
              QStringList{QStringLiteral("Quibo account nora.newcomer created. You are signed in.")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
+    QVERIFY(m_run->waitForQuit(10000));
     // The service knows the new user.
     const QDBusMessage state = control(QStringLiteral("UserState"), {QStringLiteral("nora.newcomer")});
     QCOMPARE(state.type(), QDBusMessage::ReplyMessage);
@@ -246,16 +246,19 @@ void TestSignInFlow::registerNewUser()
     QVERIFY(managerReady.wait(30000));
     QVERIFY(!ready->isError());
     Tp::AccountPtr account;
-    UI_TRY_VERIFY_WITH_TIMEOUT([&] {
+    const auto found = [&] {
             for (const Tp::AccountPtr &a : manager->allAccounts()) {
                 if (a->parameters().value(QStringLiteral("account")).toString() == QLatin1String("nora.newcomer"))
                     account = a;
             }
             return !account.isNull();
-        }(), 20000);
+        };
+    QVERIFY(waitUntil(manager.data(), &Tp::AccountManager::newAccount, found, 20000));
     QVERIFY(!account->parameters().contains(QStringLiteral("password")));
     QVERIFY(account->parameters().value(QStringLiteral("CredentialsId")).toUInt() != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(int(account->connectionStatus()), int(Tp::ConnectionStatusConnected), 30000);
+    waitUntil(account.data(), &Tp::Account::connectionStatusChanged,
+              [&account] { return account->connectionStatus() == Tp::ConnectionStatusConnected; }, 30000);
+    QCOMPARE(int(account->connectionStatus()), int(Tp::ConnectionStatusConnected));
     QCOMPARE(account->normalizedName(), QStringLiteral("nora.newcomer"));
 }
 

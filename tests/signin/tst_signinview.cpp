@@ -136,11 +136,9 @@ ProgressIndicatorPage *TestSignInView::waitForProgressPage()
 
 bool TestSignInView::progressPageGone()
 {
-    return QTest::qWaitFor(
-        [this] {
-            return m_run->ui->waitForIdle() && !qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage());
-        },
-        5000);
+    return m_run->ui->waitForScene(
+        [this] { return !m_run->ui->sceneManager()->isAnimating() && !qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()); },
+        5000) && m_run->ui->waitForIdle();
 }
 
 bool TestSignInView::revealRegistrationLink()
@@ -627,7 +625,8 @@ void TestSignInView::registrationEntriesStartRegistration()
     UI_TRY_VERIFY(m_run->toolBarSettled());
     UI_VERIFY(ui, click(qtTrId("qtn_quib_register_button")));
 
-    QTRY_COMPARE(m_run->events, QStringList{"validating"});
+    m_run->waitForEvents([this] { return m_run->events == QStringList{"validating"}; }, 5000);
+    QCOMPARE(m_run->events, QStringList{"validating"});
     const QuiboAccountWidgetModel *model = m_run->widget->model();
     QCOMPARE(m_run->widget->registrationFlag(), true);
     QCOMPARE(model->fullname(), QStringLiteral("Heidi Example"));
