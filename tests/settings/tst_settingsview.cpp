@@ -228,7 +228,9 @@ void TestSettingsView::offlineAndBack()
     QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
     if (store->metaObject()->indexOfSignal("settingsStored(bool,QStringList)") < 0)
         QSKIP("this settings store lets a re-read replace what is staged");
-    QTRY_COMPARE(store->screenName(), QStringLiteral("Demo User Away"));
+    waitUntil(store, &QuiboAccountSettingsStore::screenNameRetrieved,
+              [store] { return store->screenName() == QLatin1String("Demo User Away"); }, 5000);
+    QCOMPARE(store->screenName(), QStringLiteral("Demo User Away"));
     UI_TRY_COMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Away"));
 }
 
