@@ -1,9 +1,9 @@
 #include "signalrecorder.h"
 
+#include "signalwait.h"
+
 #include <QDebug>
-#include <QEventLoop>
 #include <QMetaMethod>
-#include <QTimer>
 
 SignalRecorder::SignalRecorder(QObject *target, Snapshot snapshot)
     : mTarget(target)
@@ -35,8 +35,8 @@ int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **arguments
         if (mSnapshot)
             e.state = mSnapshot(e.name, e.arguments);
         events << e;
-        if (mLoop && e.name == mAwaited && count(mAwaited) >= mAwaitedTotal)
-            mLoop->quit();
+        if (mWait)
+            mWait->recheck();
     }
     return id - mSignals.size();
 }
@@ -61,16 +61,11 @@ QList<SignalRecorder::Event> SignalRecorder::named(const QString &name) const
 
 bool SignalRecorder::waitFor(const QString &name, int total, int timeoutMs)
 {
-    if (count(name) < total) {
-        QEventLoop loop;
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        mLoop = &loop;
-        mAwaited = name;
-        mAwaitedTotal = total;
-        loop.exec();
-        mLoop = nullptr;
-    }
-    if (count(name) >= total)
+    SignalWait wait([this, name, total] { return count(name) >= total; });
+    mWait = &wait;
+    const bool seen = wait.wait(timeoutMs);
+    mWait = nullptr;
+    if (seen)
         return true;
     qWarning().noquote() << "waited in vain for" << total << name << "; seen" << count(name);
     return false;

@@ -36,9 +36,8 @@ private:
     QObject *mTarget;
     Snapshot mSnapshot;
     QList<int> mSignals;
-    class QEventLoop *mLoop = nullptr;
-    QString mAwaited;
-    int mAwaitedTotal = 0;
+    // Set while waitFor() runs.
+    class SignalWait *mWait = nullptr;
 };
 
 #endif

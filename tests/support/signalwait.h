@@ -29,10 +29,10 @@ public:
     }
     // False when the time ran out first, with a warning when `what` is named.
     bool wait(int timeoutMs = 10000, const char *what = nullptr);
-
-private:
+    // Looks again, for callers that learn of a change other than by a signal.
     void recheck();
 
+private:
     std::function<bool()> m_done;
     QObject *m_context;
     QList<QMetaObject::Connection> m_connections;
