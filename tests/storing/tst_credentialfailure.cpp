@@ -38,7 +38,6 @@ class TestCredentialFailure : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void init();
     void signOnUnavailable();
     void signOnNotInstalled();
     void signOnNeverAnswers();
@@ -72,13 +71,6 @@ void TestCredentialFailure::initTestCase()
     update << QVariant::fromValue(environment);
     const QDBusMessage reply = QDBusConnection::sessionBus().call(update);
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-}
-
-void TestCredentialFailure::init()
-{
-    // The proving connection of the case before has left the service: while
-    // it is going, the next sign-in can fail to connect.
-    QVERIFY(waitForNoServiceConnections(10000));
 }
 
 void TestCredentialFailure::signOnUnavailable()
