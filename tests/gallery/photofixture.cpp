@@ -1,6 +1,10 @@
 #include "photofixture.h"
 
 #include "samplephotos.h"
+#include "signalwait.h"
+
+#include "gallery/gallerygridpage.h"
+#include "gallery/gallerymodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +90,21 @@ QString writeHugeDeclaredJpeg(const QString &dir, const QString &name, int side)
     bytes[sof + 7] = char(side >> 8);
     bytes[sof + 8] = char(side & 0xff);
     return write(dir, name, bytes);
+}
+
+bool waitForPhotos(GalleryGridPage *page, int rows, int timeoutMs)
+{
+    GalleryModel *model = &page->model();
+    return SignalWait([page, model, rows] { return model->rowCount() >= rows && page->isScreenComplete(); })
+        .on(page, &GalleryGridPage::screenCompleted)
+        .on(model, &QAbstractItemModel::rowsInserted)
+        .on(model, &QAbstractItemModel::modelReset)
+        .wait(timeoutMs, "the photos on the grid");
+}
+
+bool waitForScreenComplete(GalleryGridPage *page, int timeoutMs)
+{
+    return waitUntil(page, &GalleryGridPage::screenCompleted, [page] { return page->isScreenComplete(); }, timeoutMs);
 }
 
 QStringList column(const QAbstractItemModel *model, int column)

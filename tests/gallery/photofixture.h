@@ -12,6 +12,9 @@
 
 #include "gallery/gallerycontentprovider.h"
 
+class GalleryPage;
+class GalleryGridPage;
+
 namespace PhotoTest {
 
 // $HOME/Pictures, refused (empty) unless HOME lies inside the private session.
@@ -26,6 +29,13 @@ void clearPictures();
 QString writeTruncatedJpeg(const QString &dir, const QString &name);
 QString writeNotAJpeg(const QString &dir, const QString &name);
 QString writeHugeDeclaredJpeg(const QString &dir, const QString &name, int side = 30000);
+
+// Until the grid holds at least `rows` photos and every row on screen shows
+// its picture or placeholder; looked at again as rows come and the screen
+// completes.
+bool waitForPhotos(GalleryGridPage *page, int rows, int timeoutMs = 30000);
+// Until the page's screen is complete.
+bool waitForScreenComplete(GalleryGridPage *page, int timeoutMs = 10000);
 
 // The values of one column of a model, top to bottom.
 QStringList column(const QAbstractItemModel *model, int column);

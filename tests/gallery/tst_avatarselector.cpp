@@ -93,7 +93,7 @@ bool TestAvatarSelector::openGrid()
         return false;
     GalleryGridPage *page = m_selector->gridPage();
     // The index may still be at work on the photos of initTestCase().
-    if (!QTest::qWaitFor([&] { return page->model().rowCount() == 3 && page->isScreenComplete(); }, 30000))
+    if (!waitForPhotos(page, 3) || page->model().rowCount() != 3)
         return false;
     return m_ui->find<MLabel>(qtTrId("qtn_comm_set_avatar")) != nullptr;
 }
@@ -143,7 +143,7 @@ void TestAvatarSelector::pickCropDone()
     UI_VERIFY(*m_ui, click(qtTrId("qtn_comm_command_done")));
     QCOMPARE(selected.count(), 1);
     QCOMPARE(selected.at(0).at(0).value<QImage>(), expected);
-    QTRY_COMPARE(m_closed, (QStringList{"grid", "cropper"}));
+    UI_TRY_COMPARE(m_closed, (QStringList{"grid", "cropper"}));
     QCOMPARE(gridSheet()->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(cropperSheet()->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(selected.count(), 1);
@@ -154,7 +154,7 @@ void TestAvatarSelector::cancelAtGrid()
     QSignalSpy selected(m_selector.get(), &QuiboAvatarSelector::avatarSelected);
     QVERIFY(openGrid());
     UI_VERIFY(*m_ui, click(qtTrId("qtn_comm_cancel")));
-    QTRY_COMPARE(m_closed, QStringList{"grid"});
+    UI_TRY_COMPARE(m_closed, QStringList{"grid"});
     QCOMPARE(cropperSheet()->sceneWindowState(), MSceneWindow::Disappeared);
     QVERIFY(!m_ui->modalWindow());
     QCOMPARE(selected.count(), 0);
@@ -167,13 +167,13 @@ void TestAvatarSelector::cancelAtCropperReturnsToGrid()
     QVERIFY(tapRow(1));
     QVERIFY(waitForCropper());
     UI_VERIFY(*m_ui, click(qtTrId("qtn_comm_cancel")));
-    QTRY_COMPARE(m_closed, QStringList{"cropper"});
+    UI_TRY_COMPARE(m_closed, QStringList{"cropper"});
     QCOMPARE(m_ui->modalWindow(), gridSheet());
     QCOMPARE(gridSheet()->sceneWindowState(), MSceneWindow::Appeared);
 
     // The back key on the grid leaves it too.
     UI_VERIFY(*m_ui, pressKey(Qt::Key_Escape));
-    QTRY_COMPARE(m_closed, (QStringList{"cropper", "grid"}));
+    UI_TRY_COMPARE(m_closed, (QStringList{"cropper", "grid"}));
     QCOMPARE(selected.count(), 0);
 }
 
@@ -185,7 +185,7 @@ void TestAvatarSelector::pickedAgainLater()
         QVERIFY(tapRow(round + 1));
         QVERIFY(waitForCropper());
         UI_VERIFY(*m_ui, pressReturn());
-        QTRY_COMPARE(cropperSheet()->sceneWindowState(), MSceneWindow::Disappeared);
+        UI_TRY_COMPARE(cropperSheet()->sceneWindowState(), MSceneWindow::Disappeared);
         QCOMPARE(selected.count(), round + 1);
     }
     // hills.jpg, then lake.jpg: squares as tall as their shorter side.

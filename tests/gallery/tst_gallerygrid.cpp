@@ -111,7 +111,7 @@ void TestGalleryGrid::hostileFilesShowPlaceholders()
                             writeHugeDeclaredJpeg(dir, QStringLiteral("huge.jpg")), m_photos.at(1)};
     show(files);
     QVERIFY(m_ui->find<MLabel>(QStringLiteral("Pick one")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->isScreenComplete(), 10000);
+    QVERIFY(waitForScreenComplete(m_page));
     QVERIFY(m_page->isThumbnailShown(0));
     QVERIFY(m_page->isThumbnailShown(4));
     QVERIFY(m_page->isPlaceholderShown(2));
@@ -170,13 +170,13 @@ void TestGalleryGrid::dragScrollsWithoutPicking()
     show(m_photos);
     QSignalSpy picked(m_page, &GalleryGridPage::itemSelected);
     QVERIFY(m_page->visibleRows().contains(0));
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->isScreenComplete(), 10000);
+    QVERIFY(waitForScreenComplete(m_page));
     UI_VERIFY(*m_ui, drag(m_page, QPoint(0, -300)));
     QCOMPARE(picked.count(), 0);
     QVERIFY(!m_page->visibleRows().contains(0));
     QVERIFY(m_page->visibleRows().contains(39) || m_page->visibleRows().last() > 10);
     // The rows that came into view get their pictures.
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->isScreenComplete(), 10000);
+    QVERIFY(waitForScreenComplete(m_page));
 }
 
 QTEST_MAIN(TestGalleryGrid)

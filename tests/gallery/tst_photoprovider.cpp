@@ -72,12 +72,18 @@ void TestPhotoProvider::newestFirst()
     QSignalSpy loading(m_provider.get(), &GalleryContentProvider::loadingChanged);
     m_model->queryContent();
     QVERIFY(m_provider->isLoading());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_provider->isLoading(), IndexTimeout);
+    QVERIFY(waitUntil(m_provider.get(), &GalleryContentProvider::loadingChanged, [this] { return !m_provider->isLoading(); },
+                      IndexTimeout));
     QCOMPARE(loading.count(), 2);
 
     // Photos the index had not reached yet come in as updates.
     QAbstractItemModel *rows = m_provider->model();
-    QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 4, IndexTimeout);
+    SignalWait([rows] { return rows->rowCount() == 4; })
+        .on(rows, &QAbstractItemModel::rowsInserted)
+        .on(rows, &QAbstractItemModel::rowsRemoved)
+        .on(rows, &QAbstractItemModel::modelReset)
+        .wait(IndexTimeout);
+    QCOMPARE(rows->rowCount(), 4);
     QCOMPARE(rows->columnCount(), 8);
     QCOMPARE(column(rows, QuiboImageContentProvider::FileName),
              (QStringList{"same-time-b.jpg", "same-time-a.jpg", "harbour.jpg", "scan.jpg"}));
@@ -102,7 +108,7 @@ void TestPhotoProvider::gridFollowsTheFolder()
     GalleryGridPage page(*m_model);
     page.sheet()->appear(&window);
     QVERIFY(ui.waitForWindow<MSheet>());
-    QTRY_VERIFY_WITH_TIMEOUT(page.isScreenComplete(), 10000);
+    QVERIFY(waitForScreenComplete(&page));
     QCOMPARE(page.visibleRows().size(), 4);
 
     QSignalSpy inserted(m_model.get(), &QAbstractItemModel::rowsInserted);
@@ -111,15 +117,15 @@ void TestPhotoProvider::gridFollowsTheFolder()
     QVERIFY(inserted.wait(IndexTimeout));
     QCOMPARE(m_model->rowCount(), 5);
     QCOMPARE(m_model->url(0), QUrl::fromLocalFile(added));
-    QTRY_VERIFY_WITH_TIMEOUT(page.isThumbnailShown(0), 10000);
+    UI_TRY_VERIFY_WITH_TIMEOUT(page.isThumbnailShown(0), 10000);
 
     QSignalSpy removed(m_model.get(), &QAbstractItemModel::rowsRemoved);
     QVERIFY(QFile::remove(QDir(picturesDir()).filePath(QStringLiteral("harbour.jpg"))));
     QVERIFY(removed.wait(IndexTimeout));
     QCOMPARE(column(m_provider->model(), QuiboImageContentProvider::FileName),
              (QStringList{"newest.jpg", "same-time-b.jpg", "same-time-a.jpg", "scan.jpg"}));
-    QTRY_COMPARE(page.visibleRows().size(), 4);
-    QTRY_VERIFY_WITH_TIMEOUT(page.isScreenComplete(), 10000);
+    UI_TRY_COMPARE(page.visibleRows().size(), 4);
+    QVERIFY(waitForScreenComplete(&page));
 }
 
 QTEST_MAIN(TestPhotoProvider)

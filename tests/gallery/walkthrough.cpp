@@ -105,7 +105,7 @@ void walk(bool portrait, int photos)
         return;
     if (portrait) {
         window.setOrientationAngle(M::Angle90);
-        check(QTest::qWaitFor([&] { return ui.sceneManager()->orientation() == M::Portrait; }, 2000),
+        check(waitForUi([&] { return ui.sceneManager()->orientation() == M::Portrait; }, 2000),
               QStringLiteral("turning to portrait"));
     }
     QuiboAvatarSelector selector;
@@ -113,7 +113,7 @@ void walk(bool portrait, int photos)
     QObject::connect(&selector, &QuiboAvatarSelector::avatarSelected, [&](const QImage &image) { picked = image; });
     selector.selectAvatar();
     GalleryGridPage *grid = selector.gridPage();
-    check(QTest::qWaitFor([&] { return grid->model().rowCount() >= photos && grid->isScreenComplete(); }, 30000),
+    check(waitForUi([&] { return grid->model().rowCount() >= photos && grid->isScreenComplete(); }, 30000),
           QStringLiteral("the grid filling"));
     shot(ui, QStringLiteral("40-gallery-grid") + o);
 
@@ -148,7 +148,7 @@ void walk(bool portrait, int photos)
     shot(ui, QStringLiteral("42-gallery-cropper-zoomed") + o);
 
     check(ui.click(qtTrId("qtn_comm_command_done")), QStringLiteral("Done"), &ui);
-    check(QTest::qWaitFor([&] { return !ui.modalWindow(); }, 5000), QStringLiteral("the sheets closing"));
+    check(waitForUi([&] { return !ui.modalWindow(); }, 5000), QStringLiteral("the sheets closing"));
     if (!portrait && check(!picked.isNull(), QStringLiteral("the picked picture"))) {
         auto *page = new AvatarPreviewPage(AvatarImage::composeForItem(
             AvatarImage::fitted(picked, AvatarImage::shownSize)));

@@ -76,10 +76,10 @@ private Q_SLOTS:
         dialog->appear(m_window.get(), MSceneWindow::DestroyWhenDone);
         UiDriver driver(m_window.get());
         QVERIFY(driver.waitForWindow<AccountsUI::CredentialDialog>());
-        QTRY_COMPARE(dialog->userName(), QStringLiteral("tess"));
+        UI_TRY_COMPARE(dialog->userName(), QStringLiteral("tess"));
         QVERIFY(driver.type(dialog->passwordEdit(), QStringLiteral("new-Secret-2")));
         QVERIFY(driver.click(driver.find<MButton>(qtTrId("qtn_comm_save"))));
-        QTRY_VERIFY(guard.isNull()); // closed and deleted, the change still goes through
+        QVERIFY(waitForDestroyed(guard)); // closed and deleted, the change still goes through
         QTRY_COMPARE(secretOf(id), QStringLiteral("new-Secret-2"));
     }
 

@@ -167,7 +167,7 @@ bool ProfilePageRun::choose(MComboBox *box, int index)
         qWarning() << "choose: cannot open the list:" << ui->lastError();
         return false;
     }
-    if (!QTest::qWaitFor([box] { return box->popup() != nullptr; }, 2000)) {
+    if (!waitForUi([box] { return box->popup() != nullptr; }, 2000)) {
         qWarning() << "choose: no list opened";
         return false;
     }

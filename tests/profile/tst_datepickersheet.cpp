@@ -152,7 +152,7 @@ void TestDatePickerSheet::pickedDayEnablesDone()
     QCOMPARE(answered.count(), 1);
     QCOMPARE(answered.first().first().toDate(), QDate(1990, 4, 20));
     // Dismissed and deleted.
-    QTRY_VERIFY(sheet.isNull());
+    QVERIFY(waitForDestroyed(sheet));
 }
 
 void TestDatePickerSheet::dayOutsideTheRangeCannotBePicked()
@@ -184,7 +184,7 @@ void TestDatePickerSheet::cancelAnswersNothing()
     QVERIFY(tapAt(*m_ui, picker, picker->dayRect(day)));
     auto *header = qobject_cast<MBasicSheetHeader *>(sheet->headerWidget());
     UI_VERIFY(*m_ui, click(header->negativeButton()));
-    QTRY_VERIFY(sheet.isNull());
+    QVERIFY(waitForDestroyed(sheet));
     QCOMPARE(answered.count(), 0);
 }
 
@@ -192,7 +192,7 @@ void TestDatePickerSheet::arrowKeysPickAtOnce()
 {
     DatePickerSheet *sheet = showSheet(QDate(1990, 4, 12));
     QVERIFY(sheet);
-    QTRY_VERIFY(sheet->datePicker()->hasFocus());
+    UI_TRY_VERIFY(sheet->datePicker()->hasFocus());
     UI_VERIFY(*m_ui, pressKey(Qt::Key_Right));
     QCOMPARE(sheet->selectedDate(), QDate(1990, 4, 13));
     QVERIFY(doneButton(sheet)->isEnabled());

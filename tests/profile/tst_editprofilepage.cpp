@@ -277,7 +277,7 @@ void TestEditProfilePage::fieldWrittenOnLeavingIt()
 
     // Leaving it by the action key (the next field, or none after the notes).
     UI_VERIFY(*m_run->ui, clickActionKey());
-    QTRY_VERIFY(!field->hasFocus());
+    UI_TRY_VERIFY(!field->hasFocus());
     QVariantMap expected = start;
     expected.insert(key, written);
     COMPARE_MAPS(m_run->page->profileDetails(), expected);
@@ -295,13 +295,13 @@ void TestEditProfilePage::countryChoiceKeepsTheRestOfTheAddress()
     const int sweden = box->model()->items().indexOf(QStringLiteral("Sweden"));
     QVERIFY(sweden > 0);
     QVERIFY(m_run->choose(box, sweden));
-    QTRY_COMPARE(box->currentText(), QStringLiteral("Sweden"));
+    UI_TRY_COMPARE(box->currentText(), QStringLiteral("Sweden"));
     address[6] = QStringLiteral("Sweden");
     QCOMPARE(m_run->page->profileDetails().value(AddressKey).toStringList(), address);
     QCOMPARE(m_run->page->profileDetails().value("note").toString(), QStringLiteral("kept"));
 
     QVERIFY(m_run->choose(box, 0));
-    QTRY_COMPARE(box->currentIndex(), 0);
+    UI_TRY_COMPARE(box->currentIndex(), 0);
     address[6] = QString();
     QCOMPARE(m_run->page->profileDetails().value(AddressKey).toStringList(), address);
 }
@@ -312,10 +312,10 @@ void TestEditProfilePage::genderChoice()
     MComboBox *box = m_run->genderBox();
     QCOMPARE(box->currentText(), qtTrId("qtn_quib_female"));
     QVERIFY(m_run->choose(box, 0));
-    QTRY_COMPARE(box->currentIndex(), 0);
+    UI_TRY_COMPARE(box->currentIndex(), 0);
     QCOMPARE(m_run->page->profileDetails().value("x-gender"), QVariant(QString()));
     QVERIFY(m_run->choose(box, 1));
-    QTRY_COMPARE(box->currentIndex(), 1);
+    UI_TRY_COMPARE(box->currentIndex(), 1);
     QCOMPARE(m_run->page->profileDetails().value("x-gender"), QVariant(QStringLiteral("M")));
 }
 
@@ -325,7 +325,7 @@ void TestEditProfilePage::nextMovesThroughTheEditsInOrder()
     const QList<MTextEdit *> edits = m_run->edits();
     QVERIFY(m_run->typeInto(edits.first(), QString()));
     for (int i = 0; i < edits.size(); ++i) {
-        QTRY_VERIFY2(edits.at(i)->hasFocus(), qPrintable(QString::number(i)));
+        QVERIFY2(waitForUi([&] { return edits.at(i)->hasFocus(); }), qPrintable(QString::number(i)));
         QVERIFY(MInputMethodState::instance()->isSoftwareInputPanelVisible());
         const QString expected = i == edits.size() - 1 ? qtTrId("qtn_comm_command_done") : qtTrId("qtn_comm_next");
         QCOMPARE(MInputMethodState::instance()
@@ -335,7 +335,7 @@ void TestEditProfilePage::nextMovesThroughTheEditsInOrder()
         UI_VERIFY(*m_run->ui, clickActionKey());
     }
     // Done in the notes: no field keeps the focus, the keyboard goes.
-    QTRY_VERIFY(!MInputMethodState::instance()->isSoftwareInputPanelVisible());
+    UI_TRY_VERIFY(!MInputMethodState::instance()->isSoftwareInputPanelVisible());
     for (MTextEdit *edit : edits)
         QVERIFY(!edit->hasFocus());
     // Moving through changed nothing.
@@ -353,7 +353,7 @@ void TestEditProfilePage::birthdayPicked()
 
     QVERIFY(pickDate(*m_run->ui, picker, QDate(1985, 11, 3)));
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_COMPARE(m_run->ui->waitForWindow<EditProfilePage>(), m_run->page);
+    UI_TRY_COMPARE(m_run->ui->topWindow<EditProfilePage>(), m_run->page);
     QCOMPARE(m_run->page->profileDetails().value("bday"), QVariant(QStringLiteral("1985-11-03")));
     QCOMPARE(m_run->birthdayValue()->text(), shortDate(QDate(1985, 11, 3)));
 
@@ -373,7 +373,7 @@ void TestEditProfilePage::invalidBirthdayOpensLikeNone()
     QCOMPARE(sheet->datePicker()->shownMonth(), QDate(fallback.year(), fallback.month(), 1));
     // Cancel leaves the map alone.
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_cancel")));
-    QTRY_COMPARE(m_run->ui->waitForWindow<EditProfilePage>(), m_run->page);
+    UI_TRY_COMPARE(m_run->ui->topWindow<EditProfilePage>(), m_run->page);
     COMPARE_MAPS(m_run->page->profileDetails(), (QVariantMap{{"bday", "not a date"}}));
 }
 
@@ -392,7 +392,7 @@ void TestEditProfilePage::saveWritesTheFieldStillBeingEdited()
     QCOMPARE(saved.count(), 1);
     QCOMPARE(cancelled.count(), 0);
     QCOMPARE(m_run->page->profileDetails().value("note"), QVariant(QStringLiteral("typed last")));
-    QTRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
 }
 
 void TestEditProfilePage::cancelSendsThePageBack()
@@ -405,7 +405,7 @@ void TestEditProfilePage::cancelSendsThePageBack()
     QCOMPARE(back.count(), 1);
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(saved.count(), 0);
-    QTRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
 }
 
 void TestEditProfilePage::secondOpeningShowsOnlyTheNewMap()
@@ -414,7 +414,7 @@ void TestEditProfilePage::secondOpeningShowsOnlyTheNewMap()
     QVERIFY(m_run->replaceText(m_run->edit(8), QStringLiteral("https://first.example")));
     UI_VERIFY(*m_run->ui, clickActionKey());
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_quib_cancel_button")));
-    QTRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
 
     const QVariantMap second{{"note", "second"}, {EmailKey, QStringList{"only@x.org"}}};
     QVERIFY(m_run->open(second));
@@ -510,7 +510,7 @@ void TestEditProfilePage::eachOpeningStartsAtTheTop()
     QVERIFY(m_run->reveal(m_run->edit(9)));
     QVERIFY(m_run->page->pannableViewport()->position().y() > 0);
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_quib_cancel_button")));
-    QTRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
     QVERIFY(m_run->open(demoProfile()));
     QCOMPARE(m_run->page->pannableViewport()->position().y(), 0.0);
 }

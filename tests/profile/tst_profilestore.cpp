@@ -101,7 +101,7 @@ void TestProfileStore::noteAndBirthdayReachTheService()
     QVERIFY(sheet);
     QVERIFY(pickDate(*run.ui, sheet->datePicker(), QDate(1984, 7, 21)));
     UI_VERIFY(*run.ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_COMPARE(run.ui->waitForWindow<EditProfilePage>(), run.page);
+    UI_TRY_COMPARE(run.ui->topWindow<EditProfilePage>(), run.page);
     UI_VERIFY(*run.ui, click(qtTrId("qtn_quib_save_button")));
     QCOMPARE(saved.count(), 1);
 

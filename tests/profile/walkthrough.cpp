@@ -78,7 +78,7 @@ public:
 void turn(ProfilePageRun &run, bool portrait)
 {
     run.window->setOrientationAngle(portrait ? M::Angle90 : M::Angle0);
-    check(QTest::qWaitFor([&] { return run.ui->sceneManager()->orientation() == (portrait ? M::Portrait : M::Landscape); },
+    check(waitForUi([&] { return run.ui->sceneManager()->orientation() == (portrait ? M::Portrait : M::Landscape); },
                           2000),
           QStringLiteral("turning the window"));
 }

@@ -131,17 +131,17 @@ void TestProgressAndHeaders::reappearingRestartsSpinner()
     QCOMPARE(spinners.size(), 1);
     MProgressIndicator *spinner = spinners.first();
     QVERIFY(spinner->unknownDuration());
-    QTRY_VERIFY(spinner->isAnimating());
+    UI_TRY_VERIFY(spinner->isAnimating());
 
     page->disappear();
-    QTRY_VERIFY(!spinner->isAnimating());
+    UI_TRY_VERIFY(!spinner->isAnimating());
     QVERIFY(page); // kept
 
     page->appear(m_window.get(), MSceneWindow::KeepWhenDone);
     page->startSpinner();
     QCOMPARE(m_ui->waitForWindow<ProgressIndicatorPage>(), page.data());
     QCOMPARE(spinnersOf(page), spinners); // the same content, not built again
-    QTRY_VERIFY(spinner->isAnimating());
+    UI_TRY_VERIFY(spinner->isAnimating());
     delete page.data();
 }
 

@@ -172,7 +172,7 @@ void TestTermsOfServicePage::acceptOrDecline()
     UI_VERIFY(*m_ui, click(qtTrId(button.toLatin1().constData())));
     QCOMPARE(accepted.count(), acceptances);
     QCOMPARE(pageUpOnAccept, acceptances > 0);
-    QTRY_VERIFY(page.isNull());
+    QVERIFY(waitForDestroyed(page));
     QCOMPARE(accepted.count(), acceptances);
 }
 

@@ -3,6 +3,7 @@
 // context; and whole registrations against the local service.
 #include "accountsfixture.h"
 #include "uidriver.h"
+#include "zephraclient.h"
 
 #include "progressindicatorpage.h"
 #include "quiboaccountregistrationpage.h"
@@ -141,6 +142,15 @@ QStringList serviceConnections()
         QStringLiteral("org.quibo.zephra.Control"), QStringLiteral("Connections"));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
     return reply.arguments().value(0).toStringList();
+}
+
+// Until the service has none open (or, `none` false, one at least).
+bool connectionsBecome(bool none)
+{
+    // Watching first: a status change after the first look is signalled.
+    ZephraTest::StatusWatch watch;
+    return waitUntil(&watch, &ZephraTest::StatusWatch::changed,
+                     [none] { return serviceConnections().isEmpty() == none; }, 5000);
 }
 } // namespace
 
@@ -416,7 +426,7 @@ void TestRegistrationPage::localChecks()
     QCOMPARE(banner.type, 0);
     QCOMPARE(banner.timeout, 3000u);
     QCOMPARE(banner.feedback, QStringLiteral("warning_snd"));
-    QTRY_VERIFY(m_ui->bannerTexts().contains(trId(bannerId)));
+    UI_TRY_VERIFY(m_ui->bannerTexts().contains(trId(bannerId)));
     QCOMPARE(focusItem(), field(focus));
     // What the user typed stays where it was.
     for (int i = 0; i < typed.size(); ++i)
@@ -607,7 +617,7 @@ void TestRegistrationPage::actionKey()
     QCOMPARE(focusItem(), field(focused));
     auto *bar = qobject_cast<MInputPanelBar *>(m_process->applicationWindow()->inputPanelBar());
     QVERIFY(bar);
-    QTRY_VERIFY(bar->isVisible());
+    UI_TRY_VERIFY(bar->isVisible());
     QCOMPARE(bar->actionKey()->text(), trId(labelId));
 
     QSignalSpy verifiedSpy(m_page.data(), &QuiboAccountRegistrationPage::registerCredentialsVerified);
@@ -710,7 +720,7 @@ void TestRegistrationPage::registrationErrors()
     // What the validator reports when the service refuses.
     m_context->reportValidationFailure(errorName);
 
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(m_ui->currentPage(), m_page.data());
     QString text = textId.isEmpty() ? serviceFailureText() : trId(textId);
     // A refusal of a rule tells the rule too.
@@ -723,7 +733,7 @@ void TestRegistrationPage::registrationErrors()
     if (rules.contains(errorName))
         text += QLatin1Char(' ') + trId(rules.value(errorName));
     QCOMPARE(shownBannerTexts(), QStringList{text});
-    QTRY_VERIFY(m_ui->bannerTexts().contains(text));
+    UI_TRY_VERIFY(m_ui->bannerTexts().contains(text));
     for (int i = 0; i < typed.size(); ++i)
         QCOMPARE(field(Field(i))->text(), cleared.contains(i) ? QString() : typed.at(i));
     QCOMPARE(focusItem(), focus == NoField ? focusBefore : field(focus));
@@ -789,7 +799,7 @@ void TestRegistrationPage::progressFollowsTheSetupContext()
             Q_EMIT m_context->credentialStored(false);
         else
             Q_EMIT m_context->sessionError();
-        QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+        UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
         QCOMPARE(m_ui->currentPage(), m_page.data());
     }
     QCOMPARE(shownBannerTexts(), QStringList());
@@ -821,11 +831,11 @@ void TestRegistrationPage::stop()
     auto *progress = m_ui->waitForWindow<ProgressIndicatorPage>();
     QVERIFY2(progress, qPrintable(m_ui->lastError()));
     if (inRoundTrip)
-        QTRY_VERIFY(!serviceConnections().isEmpty());
+        QVERIFY(connectionsBecome(false));
 
     AccountsUI::clearShownInfoBanners();
     UI_VERIFY(*m_ui, click(m_ui->find<MButton>(trId("qtn_comm_cancel"))));
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(m_ui->currentPage(), m_page.data());
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().at(1).toString(), QString());
@@ -835,7 +845,7 @@ void TestRegistrationPage::stop()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(shownBannerTexts(), QStringList());
     if (inRoundTrip)
-        QTRY_VERIFY(serviceConnections().isEmpty());
+        QVERIFY(connectionsBecome(true));
 }
 
 void TestRegistrationPage::cancelClearsAndCloses()
@@ -844,7 +854,8 @@ void TestRegistrationPage::cancelClearsAndCloses()
     QSignalSpy disappeared(m_page.data(), &MSceneWindow::disappeared);
     AccountsUI::clearShownInfoBanners();
     UI_VERIFY(*m_ui, click(toolBarButton("qtn_comm_cancel")));
-    QTRY_COMPARE(disappeared.count(), 1);
+    QVERIFY(waitForCount(disappeared, 1));
+    QCOMPARE(disappeared.count(), 1);
     QVERIFY(m_page); // kept for the next time
     QCOMPARE(m_page->fullName(), QString());
     QCOMPARE(m_page->quiboName(), QString());
@@ -881,7 +892,7 @@ void TestRegistrationPage::successfulRegistrationIsStored()
     QVERIFY(stored.count() == 1 || stored.wait(30000));
     QCOMPARE(credentials.count(), 1);
     QCOMPARE(credentials.first().at(0).toBool(), true);
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(shownBannerTexts(), QStringList());
 
     Accounts::Account *account = m_context->account();
@@ -935,7 +946,7 @@ void TestRegistrationPage::serviceRefusals()
 
     QVERIFY(failed.count() == 1 || failed.wait(30000));
     QCOMPARE(validated.count(), 0);
-    QTRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
+    UI_TRY_COMPARE(progress->sceneWindowState(), MSceneWindow::Disappeared);
     QCOMPARE(shownBannerTexts(),
              QStringList{ruleId.isEmpty() ? trId(textId) : trId(textId) + QLatin1Char(' ') + trId(ruleId)});
     QCOMPARE(field(focus)->text(), QString());
@@ -1003,7 +1014,7 @@ void TestRegistrationPage::screenshots()
     QVERIFY(m_ui->waitForWindow<ProgressIndicatorPage>());
     snap(QStringLiteral("registration-progress"));
     m_context->reportValidationFailure(QStringLiteral("password_same_as_username"));
-    QTRY_VERIFY(m_ui->bannerTexts().contains(trId("qtn_comm_cred_not_same")));
+    UI_TRY_VERIFY(m_ui->bannerTexts().contains(trId("qtn_comm_cred_not_same")));
     snap(QStringLiteral("registration-error"));
 }
 

@@ -356,7 +356,7 @@ void TestApplicationWindow::clickBelowADialogReachesNothing()
     QVERIFY(!ui->find("Below"));
 
     UI_VERIFY(*ui, click(ui->findByText(qtTrId("qtn_comm_ok"))));
-    QTRY_VERIFY(box.isNull());
+    QVERIFY(waitForDestroyed(box));
     UI_VERIFY(*ui, click(below));
     QCOMPARE(clicked.count(), 1);
 }
@@ -410,7 +410,7 @@ void TestApplicationWindow::bannerGoesWhenTapped()
     // Above the dialog, and the dialog does not keep it from the user.
     UI_VERIFY(*ui, click(banner));
     QCOMPARE(clicked.count(), 1);
-    QTRY_VERIFY(banner.isNull());
+    QVERIFY(waitForDestroyed(banner));
     QVERIFY(ui->bannerTexts().isEmpty());
     QCOMPARE(box.sceneWindowState(), MSceneWindow::Appeared);
 }
@@ -446,7 +446,7 @@ void TestApplicationWindow::sheetHeaderActions()
     QCOMPARE(saved.count(), 1);
 
     UI_VERIFY(*ui, click(QStringLiteral("Cancel")));
-    QTRY_VERIFY(sheet.isNull());
+    QVERIFY(waitForDestroyed(sheet));
     UI_VERIFY(*ui, click(QStringLiteral("Page action")));
 }
 
@@ -530,7 +530,7 @@ void TestApplicationWindow::viewportScrollsByDragAndKeepsFocusInSight()
     auto *edit = page.add(new MTextEdit(MTextEditModel::SingleLine));
     page.appear(window);
     MPannableViewport *viewport = page.pannableViewport();
-    QTRY_VERIFY(viewport->range().height() > 0);
+    UI_TRY_VERIFY(viewport->range().height() > 0);
     QVERIFY(!ui->find("Button 19"));
     QSignalSpy clicked(buttons.first(), &MButton::clicked);
 

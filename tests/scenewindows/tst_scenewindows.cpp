@@ -16,6 +16,7 @@
 #include "mnamespace.h"
 #include "mscenemanager.h"
 #include "msheet.h"
+#include "uidriver.h"
 
 Q_DECLARE_METATYPE(MSceneWindow::DeletionPolicy)
 Q_DECLARE_METATYPE(M::OrientationAngle)
@@ -139,7 +140,8 @@ void TestSceneWindows::deletionPolicy()
     QSignalSpy appeared(window.data(), &MSceneWindow::appeared);
     QSignalSpy disappeared(window.data(), &MSceneWindow::disappeared);
     window->appear(&scene, policy);
-    QTRY_COMPARE(appeared.count(), 1);
+    QVERIFY(waitForCount(appeared, 1));
+    QCOMPARE(appeared.count(), 1);
     QCOMPARE(window->sceneWindowState(), MSceneWindow::Appeared);
 
     if (action == QLatin1String("disappear"))
@@ -148,10 +150,11 @@ void TestSceneWindows::deletionPolicy()
         window->dismiss();
     else
         static_cast<MDialog *>(window.data())->accept();
-    QTRY_COMPARE(disappeared.count(), 1);
+    QVERIFY(waitForCount(disappeared, 1));
+    QCOMPARE(disappeared.count(), 1);
 
     if (deleted) {
-        QTRY_VERIFY(window.isNull());
+        QVERIFY(waitForDestroyed(window));
     } else {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!window.isNull());
@@ -168,12 +171,14 @@ void TestSceneWindows::appearAgainWhileLeavingKeepsTheWindow()
     QPointer<MApplicationPage> page = new MApplicationPage;
     QSignalSpy appeared(page.data(), &MSceneWindow::appeared);
     page->appear(&scene, MSceneWindow::DestroyWhenDone);
-    QTRY_COMPARE(appeared.count(), 1);
+    QVERIFY(waitForCount(appeared, 1));
+    QCOMPARE(appeared.count(), 1);
 
     page->disappear();
     QCOMPARE(page->sceneWindowState(), MSceneWindow::Disappearing);
     page->appear(&scene, MSceneWindow::DestroyWhenDone);
-    QTRY_COMPARE(appeared.count(), 2);
+    QVERIFY(waitForCount(appeared, 2));
+    QCOMPARE(appeared.count(), 2);
     // The transition out must be gone, not merely overtaken: it would still end in a deletion.
     const QList<QAbstractAnimation *> animations = page->findChildren<QAbstractAnimation *>();
     for (QAbstractAnimation *a : animations)
@@ -407,7 +412,8 @@ void TestSceneWindows::dialogFinishesOnce()
         else
             dialog.done(7);
     }
-    QTRY_COMPARE(disappeared.count(), 1);
+    QVERIFY(waitForCount(disappeared, 1));
+    QCOMPARE(disappeared.count(), 1);
     QCOMPARE(finishedSpy.count(), 1);
     QCOMPARE(finishedSpy.first().first().toInt(), result);
     QCOMPARE(dialog.result(), result);
@@ -426,7 +432,7 @@ void TestSceneWindows::bannerTimesOutAndIsDeleted()
     banner->appear(&scene, MSceneWindow::DestroyWhenDone);
     QCOMPARE(banner->sceneWindowState(), MSceneWindow::Appeared);
     QVERIFY(banner->zValue() > 0);
-    QTRY_VERIFY(banner.isNull());
+    QVERIFY(waitForDestroyed(banner));
     QCOMPARE(disappeared.count(), 1);
 }
 

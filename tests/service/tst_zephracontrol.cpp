@@ -1,5 +1,7 @@
 // The service's control object (faults, drops, restarts) and its store on
 // disk across restarts, including a damaged user file.
+#include "signalwait.h"
+#include <QDBusServiceWatcher>
 #include "zephraclient.h"
 
 #include <TelepathyQt/Connection>
@@ -37,11 +39,14 @@ QDBusPendingReply<> setAlias(const Tp::ConnectionPtr &connection, const QString 
 bool restartService()
 {
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    QDBusServiceWatcher owner(QLatin1String(BusName), QDBusConnection::sessionBus(),
+                              QDBusServiceWatcher::WatchForOwnerChange);
     const QString before = bus->serviceOwner(QLatin1String(BusName)).value();
     if (before.isEmpty() || !controlOk(QStringLiteral("Exit"), {0}))
         return false;
     // Gone, or already activated again by a client's call: another owner.
-    return QTest::qWaitFor([bus, before] { return bus->serviceOwner(QLatin1String(BusName)).value() != before; }, 20000);
+    return waitUntil(&owner, &QDBusServiceWatcher::serviceOwnerChanged,
+                     [bus, before] { return bus->serviceOwner(QLatin1String(BusName)).value() != before; }, 20000);
 }
 
 } // namespace
@@ -192,7 +197,13 @@ void TestControl::endConnections()
     QVERIFY(controlOk(QStringLiteral("EndConnections"), {QString(TP_QT_ERROR_NETWORK_ERROR), 2u}));
     QVERIFY(invalidated.wait(10000));
     QCOMPARE(o.connection->invalidationReason(), QString(TP_QT_ERROR_NETWORK_ERROR));
-    QTRY_COMPARE(control(QStringLiteral("Connections")).arguments().value(0).toStringList(), QStringList());
+    {
+        // Watching first: a status change after the first look is signalled.
+        StatusWatch watch;
+        waitUntil(&watch, &StatusWatch::changed,
+                  [] { return control(QStringLiteral("Connections")).arguments().value(0).toStringList().isEmpty(); }, 5000);
+    }
+    QCOMPARE(control(QStringLiteral("Connections")).arguments().value(0).toStringList(), QStringList());
 }
 
 void TestControl::addedUserSignsIn()

@@ -1,6 +1,7 @@
 // A Mission Control account of the local service: no password in its
 // parameters, only the sign-on credentials id; it goes online, and what the
 // account's owner changes through Mission Control reaches the service.
+#include "signalwait.h"
 #include "zephraclient.h"
 
 #include <SignOn/Identity>
@@ -119,8 +120,10 @@ void TestMissionControl::goesOnlineWithCredentialsId()
     QVERIFY(enabled.wait(30000));
     QVERIFY(!enable->isError());
     mAccount->setRequestedPresence(Tp::Presence::available());
-    QTRY_COMPARE_WITH_TIMEOUT(mAccount->connectionStatus(), Tp::ConnectionStatusConnected, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(mAccount->isOnline(), 30000);
+    waitUntil(mAccount.data(), &Tp::Account::connectionStatusChanged,
+              [this] { return mAccount->connectionStatus() == Tp::ConnectionStatusConnected; }, 30000);
+    QCOMPARE(mAccount->connectionStatus(), Tp::ConnectionStatusConnected);
+    QVERIFY(waitUntil(mAccount.data(), &Tp::Account::onlinenessChanged, [this] { return mAccount->isOnline(); }, 30000));
     QCOMPARE(mAccount->normalizedName(), QString(QLatin1String(DemoName)));
 
     // Mission Control keeps parameters in clear text: no secret may be there.
@@ -154,7 +157,9 @@ void TestMissionControl::changesReachTheService()
 
     // A drop by the network reaches the account with its reason.
     QVERIFY(controlOk(QStringLiteral("EndConnections"), {QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"), 2u}));
-    QTRY_COMPARE_WITH_TIMEOUT(uint(mAccount->connectionStatusReason()), uint(Tp::ConnectionStatusReasonNetworkError), 30000);
+    waitUntil(mAccount.data(), &Tp::Account::connectionStatusChanged,
+              [this] { return mAccount->connectionStatusReason() == Tp::ConnectionStatusReasonNetworkError; }, 30000);
+    QCOMPARE(uint(mAccount->connectionStatusReason()), uint(Tp::ConnectionStatusReasonNetworkError));
     QCOMPARE(mAccount->connectionError(), QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"));
 }
 
@@ -168,8 +173,10 @@ void TestMissionControl::unreadableCredentialsFailAuthentication()
     QSignalSpy enabled(account->setEnabled(true), &Tp::PendingOperation::finished);
     QVERIFY(enabled.wait(30000));
     account->setRequestedPresence(Tp::Presence::available());
-    QTRY_COMPARE_WITH_TIMEOUT(uint(account->connectionStatusReason()),
-                              uint(Tp::ConnectionStatusReasonAuthenticationFailed), 30000);
+    waitUntil(account.data(), &Tp::Account::connectionStatusChanged,
+              [&account] { return account->connectionStatusReason() == Tp::ConnectionStatusReasonAuthenticationFailed; },
+              30000);
+    QCOMPARE(uint(account->connectionStatusReason()), uint(Tp::ConnectionStatusReasonAuthenticationFailed));
     QCOMPARE(account->connectionStatus(), Tp::ConnectionStatusDisconnected);
     QVERIFY(!account->isOnline());
     QSignalSpy removed(account->remove(), &Tp::PendingOperation::finished);

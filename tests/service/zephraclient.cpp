@@ -72,6 +72,24 @@ bool controlOk(const QString &method, const QVariantList &args)
     return true;
 }
 
+StatusWatch::StatusWatch()
+{
+    QDBusConnection::sessionBus().connect(QString(), QString(), QStringLiteral("org.freedesktop.Telepathy.Connection"),
+                                          QStringLiteral("StatusChanged"), this, SLOT(relay()));
+}
+
+StatusWatch::~StatusWatch()
+{
+    QDBusConnection::sessionBus().disconnect(QString(), QString(),
+                                             QStringLiteral("org.freedesktop.Telepathy.Connection"),
+                                             QStringLiteral("StatusChanged"), this, SLOT(relay()));
+}
+
+void StatusWatch::relay()
+{
+    Q_EMIT changed();
+}
+
 bool resetService()
 {
     return controlOk(QStringLiteral("ClearFaults"))

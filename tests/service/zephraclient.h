@@ -56,6 +56,20 @@ private:
     Outcome *mOutcome;
 };
 
+// Every status change of a connection on the bus, as a Qt signal. Subscribed
+// once made: a call to anybody after that sees any later change signalled.
+class StatusWatch : public QObject
+{
+    Q_OBJECT
+public:
+    StatusWatch();
+    ~StatusWatch() override;
+Q_SIGNALS:
+    void changed();
+private Q_SLOTS:
+    void relay();
+};
+
 class Client
 {
 public:

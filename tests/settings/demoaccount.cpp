@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         const bool signedIn = run.open() && run.ui->type(run.nameEdit(), demoName)
             && run.ui->type(run.passwordEdit(), demoPassword) && run.reveal(run.signInButton())
             && run.ui->click(run.signInButton())
-            && QTest::qWaitFor([&run] { return run.events.contains(QStringLiteral("saved")); }, 60000);
+            && run.waitForEvents([&run] { return run.events.contains(QStringLiteral("saved")); }, 60000);
         if (!signedIn) {
             std::fprintf(stderr, "the demo sign-in did not finish: %s %s\n", qPrintable(run.ui ? run.ui->lastError() : QString()),
                          qPrintable(run.events.join(QLatin1Char(' '))));

@@ -151,15 +151,16 @@ bool SettingsRun::open(Accounts::Account *account)
     window = plugin->applicationWindow();
     if (!context || !window)
         return false;
-    connect(context, &AccountsUI::AbstractSetupContext::stored, this, [this] { events << "stored"; });
+    connect(context, &AccountsUI::AbstractSetupContext::stored, this, [this] { note("stored"); });
     connect(context, &AccountsUI::AbstractSetupContext::error, this,
-            [this](AccountsUI::ErrorCode, const QString &message) { events << QStringLiteral("error:") + message; });
-    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { events << "saved"; });
-    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::quitRequested, this, [this] { events << "quit"; });
+            [this](AccountsUI::ErrorCode, const QString &message) { note(QStringLiteral("error:") + message); });
+    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { note("saved"); });
+    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::quitRequested, this, [this] { note("quit"); });
     ui.reset(new UiDriver(window));
     if (!ui->showWindow())
         return false;
-    return QTest::qWaitFor(
+    // The page builds its content when it first appears.
+    return ui->waitForScene(
         [this] {
             const QList<QuiboAccountEditWidget *> found = ui->findAll<QuiboAccountEditWidget>();
             widget = found.isEmpty() ? nullptr : found.first();
@@ -173,18 +174,29 @@ bool SettingsRun::open(Accounts::Account *account)
 
 bool SettingsRun::waitUntilOnline(int timeoutMs)
 {
-    return QTest::qWaitFor([this] { return widget->model()->connectionError() == QLatin1String("Online"); },
-                           timeoutMs);
+    return waitUntil(widget->model(), &MWidgetModel::modified,
+                     [this] { return widget->model()->connectionError() == QLatin1String("Online"); }, timeoutMs);
 }
 
 bool SettingsRun::waitUntilOffline(int timeoutMs)
 {
-    return QTest::qWaitFor(
-        [this] {
-            const QString status = widget->model()->connectionError();
-            return !status.isEmpty() && status != QLatin1String("Online");
-        },
-        timeoutMs);
+    return waitUntil(widget->model(), &MWidgetModel::modified,
+                     [this] {
+                         const QString status = widget->model()->connectionError();
+                         return !status.isEmpty() && status != QLatin1String("Online");
+                     },
+                     timeoutMs);
+}
+
+bool SettingsRun::waitForEvent(const QString &event, int timeoutMs)
+{
+    return waitUntil(this, &SettingsRun::noted, [this, event] { return events.contains(event); }, timeoutMs);
+}
+
+void SettingsRun::note(const QString &event)
+{
+    events << event;
+    Q_EMIT noted();
 }
 
 bool SettingsRun::reveal(QGraphicsItem *item)
@@ -200,7 +212,7 @@ bool SettingsRun::done()
 
 bool SettingsRun::choose(MComboBox *choice, int index)
 {
-    if (!reveal(choice) || !ui->click(choice) || !QTest::qWaitFor([choice] { return choice->isPopupVisible(); }, 5000))
+    if (!reveal(choice) || !ui->click(choice) || !ui->waitForScene([choice] { return choice->isPopupVisible(); }))
         return false;
     MComboBoxPopup *popup = choice->popup();
     popup->scrollToEntry(index);
@@ -208,8 +220,11 @@ bool SettingsRun::choose(MComboBox *choice, int index)
     if (entry.isEmpty())
         return false;
     QTest::mouseClick(ui->view()->viewport(), Qt::LeftButton, {}, ui->view()->mapFromScene(entry.center()));
-    return QTest::qWaitFor([choice, index] { return !choice->isPopupVisible() && choice->currentIndex() == index; },
-                           5000);
+    // The popup leaves the scene once it has disappeared.
+    return SignalWait([choice, index] { return !choice->isPopupVisible() && choice->currentIndex() == index; })
+        .on(ui->sceneManager(), &MSceneManager::sceneWindowsChanged)
+        .on(choice, &MComboBox::currentIndexChanged)
+        .wait(5000);
 }
 
 QStringList SettingsRun::bannerTexts() const

@@ -64,6 +64,8 @@ public:
     // Opens the choice and taps its entry.
     bool choose(MComboBox *choice, int index);
     QStringList bannerTexts() const;
+    // Until `event` is among the events.
+    bool waitForEvent(const QString &event, int timeoutMs = 30000);
 
     std::unique_ptr<QuiboAccountPlugin> plugin;
     QuiboAccountSetupContext *context = nullptr;
@@ -72,6 +74,12 @@ public:
     MApplicationWindow *window = nullptr;
     std::unique_ptr<UiDriver> ui;
     QStringList events;
+
+Q_SIGNALS:
+    void noted();
+
+private:
+    void note(const QString &event);
 };
 
 // Prepares the process: private account database, Telepathy types, English.

@@ -60,7 +60,7 @@ void dismissBanners(SettingsRun &run)
 {
     for (MInfoBanner *banner : run.ui->findAll<MInfoBanner>())
         run.ui->click(banner);
-    check(QTest::qWaitFor([&] { return run.ui->bannerTexts().isEmpty(); }, 5000), QStringLiteral("tapping banners away"));
+    check(waitForUi([&] { return run.ui->bannerTexts().isEmpty(); }, 5000), QStringLiteral("tapping banners away"));
 }
 
 // The demo account, linked and online, with a forwarding target set.
@@ -77,13 +77,13 @@ std::unique_ptr<SettingsRun> openDemo(bool portrait = false, bool online = true)
         return nullptr;
     if (portrait) {
         run->window->setOrientationAngle(M::Angle90);
-        check(QTest::qWaitFor([&] { return run->ui->sceneManager()->orientation() == M::Portrait; }, 2000),
+        check(waitForUi([&] { return run->ui->sceneManager()->orientation() == M::Portrait; }, 2000),
               QStringLiteral("turning to portrait"));
     }
     if (online) {
         check(run->waitUntilOnline(), QStringLiteral("the settings going online"));
         // Every row filled: the last values to arrive are the avatar and the blocked contacts.
-        check(QTest::qWaitFor(
+        check(waitForUi(
                   [&] {
                       return !run->widget->model()->blockedContacts().isEmpty()
                           && !run->widget->model()->avatarData().isEmpty()
@@ -148,7 +148,7 @@ void forwardingSheet()
     QuiboAccountEditWidgetView *view = run->view;
     // Empty: the target switched off first, and the sheet opened from the row.
     ZephraTest::controlOk(QStringLiteral("SetForwarding"), {QStringLiteral("demo.user"), QString()});
-    check(QTest::qWaitFor([&] { return run->widget->model()->forwardingContact().isEmpty(); }, 10000),
+    check(waitForUi([&] { return run->widget->model()->forwardingContact().isEmpty(); }, 10000),
           QStringLiteral("forwarding off"));
     run->reveal(view->forwardingItem());
     check(ui.click(view->forwardingItem()), QStringLiteral("opening the forwarding sheet"), &ui);
@@ -163,7 +163,7 @@ void forwardingSheet()
         ui.pressKey(Qt::Key_Backspace);
     check(ui.type(sheet->textEdit(), QStringLiteral("12")), QStringLiteral("typing a short number"), &ui);
     check(ui.click(sheet->header()->positiveButton()), QStringLiteral("saving a number the service refuses"), &ui);
-    check(QTest::qWaitFor([&] { return !ui.bannerTexts().isEmpty(); }, 10000), QStringLiteral("the invalid-number banner"));
+    check(waitForUi([&] { return !ui.bannerTexts().isEmpty(); }, 10000), QStringLiteral("the invalid-number banner"));
     shot(*run, QStringLiteral("28-forwarding-invalid-number"));
 }
 
@@ -251,17 +251,17 @@ void avatarAndProfile()
             }
         }
     }
-    if (!check(page && QTest::qWaitFor([page] { return page->model().rowCount() > 0 && page->isScreenComplete(); },
+    if (!check(page && waitForUi([page] { return page->model().rowCount() > 0 && page->isScreenComplete(); },
                                        30000),
                QStringLiteral("the photo grid from the settings")))
         return;
     shot(*run, QStringLiteral("35-settings-avatar-grid"));
     QTest::mouseClick(ui.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       ui.view()->mapFromScene(page->mapToScene(page->itemRect(0).center())));
-    check(QTest::qWaitFor([&] { return ui.waitForWindow<MSheet>() != grid; }, 10000), QStringLiteral("the cropper"));
+    check(waitForUi([&] { MSheet *top = ui.topWindow<MSheet>(); return top && top != grid; }, 10000), QStringLiteral("the cropper"));
     shot(*run, QStringLiteral("36-settings-avatar-cropper"));
     check(ui.click(qtTrId("qtn_comm_command_done")), QStringLiteral("cropping done"), &ui);
-    check(QTest::qWaitFor([&] { return !ui.modalWindow(); }, 10000), QStringLiteral("back on the settings"));
+    check(waitForUi([&] { return !ui.modalWindow(); }, 10000), QStringLiteral("back on the settings"));
     run->reveal(view->avatarItem());
     shot(*run, QStringLiteral("37-settings-new-avatar"));
     if (check(run->reveal(view->editProfileItem()) && ui.click(view->editProfileItem()), QStringLiteral("profile row"),

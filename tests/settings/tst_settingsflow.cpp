@@ -134,13 +134,12 @@ void TestSettingsFlow::changesReachService()
     UiDriver &ui = *m_run->ui;
 
     // What the service holds.
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
-    QTRY_COMPARE(view->creditTitle()->text(),
-                 qtTrId("qtn_quib_quibo_credit").arg(MLocale().formatCurrency(12.5, QStringLiteral("EUR"))));
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(MLocale().formatCurrency(12.5, QStringLiteral("EUR"))));
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     QCOMPARE(view->imPrivacyChoice()->currentIndex(), 0);
-    QTRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
-    QTRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
+    UI_TRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
 
     // Screen name.
     QVERIFY(m_run->reveal(view->screenNameEdit()));
@@ -150,7 +149,7 @@ void TestSettingsFlow::changesReachService()
         UI_VERIFY(ui, pressKey(Qt::Key_Backspace));
     UI_VERIFY(ui, type(view->screenNameEdit(), QStringLiteral("Renamed")));
     UI_VERIFY(ui, pressReturn());
-    QTRY_VERIFY(!view->screenNameEdit()->hasFocus());
+    UI_TRY_VERIFY(!view->screenNameEdit()->hasFocus());
 
     // Both policies.
     QVERIFY(m_run->choose(view->callPrivacyChoice(), 0));
@@ -168,7 +167,7 @@ void TestSettingsFlow::changesReachService()
         UI_VERIFY(ui, pressKey(Qt::Key_Backspace));
     UI_VERIFY(ui, type(sheet->textEdit(), QStringLiteral("+358409998887")));
     UI_VERIFY(ui, click(sheet->header()->positiveButton()));
-    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 10000);
+    UI_TRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 10000);
     QVERIFY(ui.waitForIdle());
     QCOMPARE(view->forwardingItem()->subtitle(), QStringLiteral("+358409998887"));
     UI_VERIFY(ui, click(view->forwardingItem()->forwardingSwitch()));
@@ -189,7 +188,7 @@ void TestSettingsFlow::changesReachService()
     QVERIFY(spamBlocked());
 
     UI_VERIFY(ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
     QVERIFY(m_run->events.contains(QStringLiteral("stored")));
 
     // Read back through the control interface...
@@ -219,9 +218,9 @@ void TestSettingsFlow::changesReachService()
     Accounts::Account *again = AccountsFixture::manager()->account(m_demo.id());
     QVERIFY(open(again));
     view = m_run->view;
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo Renamed"), 10000);
-    QTRY_COMPARE(view->imPrivacyChoice()->currentIndex(), 1);
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 0);
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo Renamed"), 10000);
+    UI_TRY_COMPARE(view->imPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 0);
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(m_run->widget->model()->blockedContacts().isEmpty());
 
@@ -230,9 +229,9 @@ void TestSettingsFlow::changesReachService()
     QVERIFY(!m_run->widget->model()->isAccountEnabled());
     QVERIFY(!view->screenNameEdit()->isEnabled());
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
     QVERIFY(!agToolEnabled(m_demo.id()));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_demo.telepathy->isEnabled(), 10000);
+    QVERIFY(waitUntil(m_demo.telepathy.data(), &Tp::Account::stateChanged, [&] { return !m_demo.telepathy->isEnabled(); }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(onlineAccountsByMcTool(), QStringList(), 15000);
     QTRY_COMPARE_WITH_TIMEOUT(liveConnections(), QStringList(), 15000);
 }
@@ -243,19 +242,19 @@ void TestSettingsFlow::doneWithoutChanges()
     QVERIFY(m_demo.account);
     QVERIFY(open(m_demo.account));
     QuiboAccountEditWidgetView *view = m_run->view;
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
-    QTRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_COMPARE(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
     // Looked at, not changed: a tap into the screen name and out again.
     UI_VERIFY(*m_run->ui, click(view->screenNameEdit()));
     UI_VERIFY(*m_run->ui, pressReturn());
-    QTRY_VERIFY(!view->screenNameEdit()->hasFocus());
+    UI_TRY_VERIFY(!view->screenNameEdit()->hasFocus());
 
     const QByteArray before = databaseDigest();
     const QJsonObject serviceBefore = StoreTest::userState(QLatin1String(DemoName));
     QSignalSpy nickname(m_demo.telepathy.data(), &Tp::Account::nicknameChanged);
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->events.contains(QStringLiteral("saved")), 20000);
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
     QVERIFY(m_run->events.contains(QStringLiteral("quit")));
     QVERIFY(!nickname.wait(1000));
     QCOMPARE(databaseDigest(), before);
@@ -283,11 +282,11 @@ void TestSettingsFlow::oneActiveAccountOnSignIn()
     QVERIFY2(box, qPrintable(run.ui->lastError()));
     QVERIFY(box->text().contains(QStringLiteral("Second Quibo")));
     UI_VERIFY(*run.ui, click(qtTrId("qtn_comm_yes")));
-    QTRY_VERIFY_WITH_TIMEOUT(run.events.contains(QStringLiteral("saved")), 30000);
+    QVERIFY(run.waitForEvents([&run] { return run.events.contains(QStringLiteral("saved")); }, 30000));
 
     QVERIFY(!agToolEnabled(other.id()));
     QVERIFY(agToolEnabled(run.account->id()));
-    QTRY_VERIFY_WITH_TIMEOUT(!other.telepathy->isEnabled(), 10000);
+    QVERIFY(waitUntil(other.telepathy.data(), &Tp::Account::stateChanged, [&] { return !other.telepathy->isEnabled(); }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(onlineAccountsByMcTool().size(), 1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(liveConnections().size(), 1, 20000);
     // The one online is the new account.

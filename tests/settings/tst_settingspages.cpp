@@ -122,14 +122,15 @@ void TestSettingsPages::avatarAndProfileReachTheService()
     QVERIFY(grid);
     GalleryGridPage *page = itemsOf<GalleryGridPage>(grid).value(0);
     QVERIFY(page);
-    QVERIFY(QTest::qWaitFor([page] { return page->model().rowCount() == 1 && page->isScreenComplete(); }, 30000));
+    QVERIFY(PhotoTest::waitForPhotos(page, 1));
     const QRectF first = page->itemRect(0);
     QTest::mouseClick(ui.view()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       ui.view()->mapFromScene(page->mapToScene(first.center())));
-    QTRY_VERIFY_WITH_TIMEOUT(ui.waitForWindow<MSheet>() != grid, 10000);
+    // The cropper on top of the grid.
+    QVERIFY(ui.waitForScene([&] { MSheet *top = ui.topWindow<MSheet>(); return top && top != grid; }, 10000));
     QVERIFY(ui.waitForIdle());
     UI_VERIFY(ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(ui.waitForWindow<QuiboAccountEditWidgetView>() || !ui.modalWindow(), 10000);
+    QVERIFY(ui.waitForScene([&] { return !ui.modalWindow(); }, 10000));
     QVERIFY(ui.waitForIdle());
     // Shown at once, composed for the row; the square crop of 200 px.
     QCOMPARE(view->avatarItem()->imageWidget()->pixmap().size(), QSize(64, 64));
@@ -161,16 +162,16 @@ void TestSettingsPages::avatarAndProfileReachTheService()
     QVERIFY(ui.waitForIdle());
     QVERIFY(pickDate(ui, sheet->datePicker(), QDate(1984, 7, 21)));
     UI_VERIFY(ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_COMPARE(ui.waitForWindow<EditProfilePage>(), profile);
+    QVERIFY(ui.waitForScene([&] { return ui.topWindow<EditProfilePage>() == profile; }));
     QVERIFY(ui.waitForIdle());
     UI_VERIFY(ui, click(qtTrId("qtn_quib_save_button")));
-    QTRY_VERIFY_WITH_TIMEOUT(ui.waitForWindow<EditProfilePage>() != profile, 10000);
+    QVERIFY(ui.waitForScene([&] { return ui.topWindow<EditProfilePage>() != profile; }, 10000));
     QVERIFY(ui.waitForIdle());
 
     // Nothing has reached the service before Done.
     QCOMPARE(profileTexts(StoreTest::userState(Demo)), profileBefore);
     UI_VERIFY(ui, click(qtTrId("qtn_comm_command_done")));
-    QTRY_VERIFY_WITH_TIMEOUT(run.events.contains(QStringLiteral("saved")), 30000);
+    QVERIFY(run.waitForEvent(QStringLiteral("saved"), 30000));
 
     const QJsonObject state = StoreTest::userState(Demo);
     const QJsonObject avatar = state.value(QStringLiteral("avatar")).toObject();

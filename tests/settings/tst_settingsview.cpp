@@ -115,12 +115,12 @@ void TestSettingsView::rowsFromService()
                                                                     QStringLiteral("anna.berg")}));
     QVERIFY(openDemo());
     QuiboAccountEditWidgetView *view = m_run->view;
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
     const QString balance = MLocale().formatCurrency(12.5, QStringLiteral("EUR"));
-    QTRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
-    QTRY_COMPARE(view->callPrivacyChoice()->currentText(), qtTrId("qtn_quib_allow_only_contacts"));
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentText(), qtTrId("qtn_quib_allow_only_contacts"));
     QCOMPARE(view->imPrivacyChoice()->currentText(), qtTrId("qtn_quib_allow_anyone"));
-    QTRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
+    UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
     QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(view->enableSwitch()->isChecked());
     QVERIFY(view->callSwitch()->isChecked());
@@ -130,7 +130,7 @@ void TestSettingsView::rowsFromService()
         QVERIFY(row->isEnabled());
 
     // The service's avatar, shrunk and framed: cut corners, opaque middle.
-    QTRY_VERIFY(!view->avatarItem()->imageWidget()->pixmap().isNull()
+    UI_TRY_VERIFY(!view->avatarItem()->imageWidget()->pixmap().isNull()
                 && view->avatarItem()->imageWidget()->image().isEmpty());
     const QImage avatar = view->avatarItem()->imageWidget()->pixmap().toImage();
     QCOMPARE(avatar.size(), QSize(64, 64));
@@ -164,9 +164,9 @@ void TestSettingsView::offlineAndBack()
     QVERIFY(openDemo());
     QuiboAccountEditWidgetView *view = m_run->view;
     UiDriver &ui = *m_run->ui;
-    QTRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
-    QTRY_VERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_VERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
 
     // A staged change: the edit loses the focus through the keyboard's action key.
     QVERIFY(m_run->reveal(view->screenNameEdit()));
@@ -174,7 +174,7 @@ void TestSettingsView::offlineAndBack()
     UI_VERIFY(ui, pressKey(Qt::Key_End));
     UI_VERIFY(ui, type(view->screenNameEdit(), QStringLiteral(" Away")));
     UI_VERIFY(ui, pressReturn());
-    QTRY_VERIFY(!view->screenNameEdit()->hasFocus());
+    UI_TRY_VERIFY(!view->screenNameEdit()->hasFocus());
     QCOMPARE(m_run->widget->settingsStore()->screenName(), QStringLiteral("Demo User Away"));
 
     QVERIFY(m_run->reveal(view->forwardingItem()));
@@ -214,12 +214,11 @@ void TestSettingsView::offlineAndBack()
     if (m_demo.telepathy->connectionStatus() != Tp::ConnectionStatusConnected)
         m_demo.telepathy->setRequestedPresence(Tp::Presence::available());
     QVERIFY(m_run->waitUntilOnline(30000));
-    QTRY_COMPARE_WITH_TIMEOUT(entries(view->callPrivacyChoice()),
-                              (QStringList{qtTrId("qtn_quib_allow_anyone"), qtTrId("qtn_quib_allow_only_contacts")}), 20000);
-    QTRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
+    UI_TRY_COMPARE_WITH_TIMEOUT(entries(view->callPrivacyChoice()), (QStringList{qtTrId("qtn_quib_allow_anyone"), qtTrId("qtn_quib_allow_only_contacts")}), 20000);
+    UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     const QString balance = MLocale().formatCurrency(12.5, QStringLiteral("EUR"));
-    QTRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
-    QTRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
+    UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
     QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(view->screenNameEdit()->isEnabled());
     QCOMPARE(view->screenNameEdit()->opacity(), 1.0);
@@ -229,8 +228,10 @@ void TestSettingsView::offlineAndBack()
     QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
     if (store->metaObject()->indexOfSignal("settingsStored(bool,QStringList)") < 0)
         QSKIP("this settings store lets a re-read replace what is staged");
-    QTRY_COMPARE(store->screenName(), QStringLiteral("Demo User Away"));
-    QTRY_COMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Away"));
+    waitUntil(store, &QuiboAccountSettingsStore::screenNameRetrieved,
+              [store] { return store->screenName() == QLatin1String("Demo User Away"); }, 5000);
+    QCOMPARE(store->screenName(), QStringLiteral("Demo User Away"));
+    UI_TRY_COMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Away"));
 }
 
 // The connection goes while the call policy is on its way: the answer that
@@ -295,17 +296,17 @@ void TestSettingsView::oneActiveAccount()
     UI_VERIFY(ui, click(qtTrId(yes ? "qtn_comm_yes" : "qtn_comm_no")));
     QVERIFY(ui.waitForIdle());
     if (!yes) {
-        QTRY_VERIFY(!view->enableSwitch()->isChecked());
+        UI_TRY_VERIFY(!view->enableSwitch()->isChecked());
         QVERIFY(!m_run->widget->model()->isAccountEnabled());
         QVERIFY(agToolEnabled(other.id()));
         QVERIFY(other.telepathy->isEnabled());
         return;
     }
-    QTRY_VERIFY(m_run->widget->model()->isAccountEnabled());
+    UI_TRY_VERIFY(m_run->widget->model()->isAccountEnabled());
     QVERIFY(view->enableSwitch()->isChecked());
     QVERIFY(!agToolEnabled(other.id()));
     // Telepathy follows the database: the other account goes offline.
-    QTRY_VERIFY_WITH_TIMEOUT(!other.telepathy->isEnabled(), 10000);
+    QVERIFY(waitUntil(other.telepathy.data(), &Tp::Account::stateChanged, [&] { return !other.telepathy->isEnabled(); }, 10000));
     QVERIFY(StoreTest::waitForStatus(other.telepathy, Tp::ConnectionStatusDisconnected));
     // The demo account itself is enabled only when stored.
     QVERIFY(!agToolEnabled(m_demo.id()));
@@ -317,7 +318,7 @@ void TestSettingsView::forwardingSheet()
     QuiboAccountEditWidgetView *view = m_run->view;
     UiDriver &ui = *m_run->ui;
     QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
-    QTRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->forwardingContact(), QString(), 10000);
+    UI_TRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->forwardingContact(), QString(), 10000);
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
 
     QVERIFY(m_run->reveal(view->forwardingItem()));
@@ -328,7 +329,7 @@ void TestSettingsView::forwardingSheet()
     // Empty: Save is off; the edit has the focus.
     QVERIFY(sheet->textEdit()->text().isEmpty());
     QVERIFY(!sheet->header()->positiveButton()->isEnabled());
-    QTRY_VERIFY(sheet->textEdit()->hasFocus());
+    UI_TRY_VERIFY(sheet->textEdit()->hasFocus());
 
     // Letters the pattern refuses never arrive.
     UI_VERIFY(ui, type(sheet->textEdit(), QStringLiteral("A+12")));
@@ -341,7 +342,7 @@ void TestSettingsView::forwardingSheet()
     UI_VERIFY(ui, click(sheet->header()->positiveButton()));
     QVERIFY(answered.wait(10000));
     QCOMPARE(answered.first().first().toUInt(), 0u);
-    QTRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_forward_invalid_number")});
+    UI_TRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_forward_invalid_number")});
     QCOMPARE(AccountsUI::shownInfoBanners().first().feedback, QStringLiteral("warning_snd"));
     QVERIFY(sheet->isVisible());
     QVERIFY(sheet->textEdit()->text().isEmpty());
@@ -361,7 +362,7 @@ void TestSettingsView::forwardingSheet()
     const uint handle = answered.last().first().toUInt();
     QVERIFY(handle != 0);
     QVERIFY(ui.waitForIdle());
-    QTRY_VERIFY(!sheet->isVisible());
+    UI_TRY_VERIFY(!sheet->isVisible());
     QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
     QCOMPARE(view->forwardingItem()->subtitle(), QStringLiteral("+358401112223"));
     QCOMPARE(m_run->widget->model()->forwardingHandle(), handle);
@@ -389,7 +390,7 @@ void TestSettingsView::forwardingSwitchWithoutTarget()
     QVERIFY(openDemo());
     QuiboAccountEditWidgetView *view = m_run->view;
     UiDriver &ui = *m_run->ui;
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->widget->model()->forwardingContact().isEmpty(), 10000);
+    UI_TRY_VERIFY_WITH_TIMEOUT(m_run->widget->model()->forwardingContact().isEmpty(), 10000);
     QVERIFY(m_run->reveal(view->forwardingItem()));
     MButton *forwardingSwitch = view->forwardingItem()->forwardingSwitch();
     UI_VERIFY(ui, click(forwardingSwitch));
@@ -408,8 +409,7 @@ void TestSettingsView::unblockContact()
     QVERIFY(openDemo());
     QuiboAccountEditWidgetView *view = m_run->view;
     UiDriver &ui = *m_run->ui;
-    QTRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")},
-                              10000);
+    UI_TRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->blockedContacts(), QStringList{QStringLiteral("spam.sender")}, 10000);
     QVERIFY(m_run->reveal(view->blockingListItem()));
     UI_VERIFY(ui, click(view->blockingListItem()));
     auto *page = ui.waitForWindow<BlockedContactsPage>();
@@ -418,7 +418,7 @@ void TestSettingsView::unblockContact()
     UI_VERIFY(ui, click(ui.findByText(QStringLiteral("spam.sender"))));
     UI_VERIFY(ui, click(qtTrId("qtn_quib_unblock")));
     QVERIFY(ui.waitForIdle());
-    QTRY_VERIFY(!page->isVisible());
+    UI_TRY_VERIFY(!page->isVisible());
     QVERIFY(ui.currentPage() != page);
 
     // Staged, so not offered again.

@@ -286,7 +286,8 @@ void TestSetupContext::validatingOncePerValidation()
         n.context->checkAndValidate();
         QCOMPARE(validating.count(), round);
         // The validator reports, here a failure: no connection manager answers.
-        QTRY_COMPARE_WITH_TIMEOUT(error.count(), round, 20000);
+        QVERIFY(waitForCount(error, round, 20000));
+        QCOMPARE(error.count(), round);
         QCOMPARE(validating.count(), round);
     }
     QCOMPARE(n.context->findChildren<QuiboAccountValidator *>().size(), 1);
@@ -300,7 +301,8 @@ void TestSetupContext::failingSession()
     QSignalSpy error(n.context.get(), &AccountsUI::AbstractSetupContext::error);
     QSignalSpy failed(n.context.get(), &QuiboAccountSetupContext::authenticationFailed);
     n.context->checkAndValidate();
-    QTRY_COMPARE(error.count(), 1);
+    QVERIFY(waitForCount(error, 1));
+    QCOMPARE(error.count(), 1);
     QCOMPARE(sessionError.count(), 1);
     QCOMPARE(error.first().at(0).value<AccountsUI::ErrorCode>(), AccountsUI::ErrorCode(0));
     QCOMPARE(error.first().at(1).toString(), QStringLiteral("Network Error"));
@@ -339,7 +341,8 @@ void TestSetupContext::cancelReusesValidator()
     // A new sign-in runs, with the same validator.
     n.context->checkAndValidate();
     QCOMPARE(validating.count(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(error.count(), 2, 20000);
+    QVERIFY(waitForCount(error, 2, 20000));
+    QCOMPARE(error.count(), 2);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(n.context->findChildren<QuiboAccountValidator *>().size(), 1);
 }
@@ -444,12 +447,13 @@ void TestSetupContext::oneActiveYesDisablesThenValidates()
     QPointer<MMessageBox> guard(box);
     driver.click(driver.find<MButton>(qtTrId("qtn_comm_yes")));
 
-    QTRY_COMPARE(validating.count(), 1);
+    QVERIFY(waitForCount(validating, 1));
+    QCOMPARE(validating.count(), 1);
     other->selectService(Accounts::Service());
     QCOMPARE(other->enabled(), false);
     // What was saved, as another reader of the database sees it.
     QVERIFY(!enabledIdsOnDisk().contains(other->id()));
-    QTRY_VERIFY(guard.isNull()); // deleted once it has disappeared
+    QVERIFY(waitForDestroyed(guard)); // deleted once it has disappeared
 }
 
 void TestSetupContext::oneActiveNoChangesNothing()

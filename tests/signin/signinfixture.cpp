@@ -52,20 +52,37 @@ bool SignInRun::open()
     window = plugin->applicationWindow();
     if (!context || !window)
         return false;
-    connect(context, &AccountsUI::AbstractSetupContext::validating, this, [this] { events << "validating"; });
-    connect(context, &AccountsUI::AbstractSetupContext::validated, this, [this] { events << "validated"; });
-    connect(context, &AccountsUI::AbstractSetupContext::stored, this, [this] { events << "stored"; });
+    connect(context, &AccountsUI::AbstractSetupContext::validating, this, [this] { note("validating"); });
+    connect(context, &AccountsUI::AbstractSetupContext::validated, this, [this] { note("validated"); });
+    connect(context, &AccountsUI::AbstractSetupContext::stored, this, [this] { note("stored"); });
     connect(context, &QuiboAccountSetupContext::authenticationFailed, this,
-            [this](const QString &name) { events << QStringLiteral("failed:") + name; });
+            [this](const QString &name) { note(QStringLiteral("failed:") + name); });
     connect(context, &AccountsUI::AbstractSetupContext::error, this,
             [this](AccountsUI::ErrorCode code, const QString &message) {
-                events << QStringLiteral("error%1:%2").arg(int(code)).arg(message);
+                note(QStringLiteral("error%1:%2").arg(int(code)).arg(message));
             });
-    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { events << "saved"; });
+    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { note("saved"); });
     ui.reset(new UiDriver(window));
     if (!ui->showWindow())
         return false;
-    return QTest::qWaitFor([this] { return findPage(); }, 5000);
+    return waitForUi([this] { return findPage(); }, 5000);
+}
+
+bool SignInRun::waitForEvents(const std::function<bool()> &done, int timeoutMs)
+{
+    return SignalWait(done).on(this, &SignInRun::noted).wait(timeoutMs);
+}
+
+bool SignInRun::waitForQuit(int timeoutMs)
+{
+    return waitUntil(plugin.get(), &AccountsUI::ProviderPluginProcess::quitRequested,
+                     [this] { return plugin->hasQuit(); }, timeoutMs);
+}
+
+void SignInRun::note(const QString &event)
+{
+    events << event;
+    Q_EMIT noted();
 }
 
 bool SignInRun::findPage()

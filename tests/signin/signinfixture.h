@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "mbutton.h"
@@ -62,8 +63,16 @@ public:
     MApplicationWindow *window = nullptr;
     std::unique_ptr<UiDriver> ui;
     QStringList events;
+    // Until `done()` holds, looked at again on each new event.
+    bool waitForEvents(const std::function<bool()> &done, int timeoutMs = 20000);
+    // Until the plugin asked to quit.
+    bool waitForQuit(int timeoutMs = 10000);
+
+Q_SIGNALS:
+    void noted();
 
 private:
+    void note(const QString &event);
     bool findPage();
     QPointer<MTextEdit> m_nameEdit;
     QPointer<MTextEdit> m_passwordEdit;

@@ -259,7 +259,7 @@ void TestKeyboardWalk::escapeLeavesSignIn()
     UI_VERIFY(ui, type(m_run->nameEdit(), QStringLiteral("ivan")));
     QSignalSpy closed(m_run->window, &QObject::destroyed);
     UI_VERIFY(ui, pressKey(Qt::Key_Escape));
-    QTRY_VERIFY(!m_run->window->isVisible());
+    UI_TRY_VERIFY(!m_run->window->isVisible());
     QVERIFY(!m_run->events.contains("validating"));
 }
 
@@ -307,7 +307,7 @@ void TestKeyboardWalk::termsPageWalk()
         QCOMPARE(accepted.count(), 1);
     } else {
         UI_VERIFY(ui, pressKey(Qt::Key_Escape));
-        QTRY_VERIFY(!terms);
+        UI_TRY_VERIFY(!terms);
         QCOMPARE(accepted.count(), 0);
         QVERIFY(ui.waitForIdle());
         QVERIFY(qobject_cast<QuiboAccountWidget *>(m_run->widget) && m_run->nameEdit()->isVisible());
@@ -410,7 +410,7 @@ void TestKeyboardWalk::progressPageStoppedByKeyboard()
 
     UI_VERIFY(ui, pressKey(Qt::Key_Escape));
     QCOMPARE(stopped.count(), 1);
-    QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(ui.currentPage()));
+    UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(ui.currentPage()));
     QVERIFY(ui.bannerTexts().isEmpty());
 }
 

@@ -113,12 +113,12 @@ QuiboAccountRegistrationPage *TestSignInFlow::openRegistration()
         || !ui.click(qtTrId("qtn_quib_tos_accept")))
         return nullptr;
     QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
-    return page && QTest::qWaitFor([this] { return m_run->toolBarSettled(); }) ? page : nullptr;
+    return page && waitForUi([this] { return m_run->toolBarSettled(); }) ? page : nullptr;
 }
 
 bool TestSignInFlow::waitFor(const QString &event, int timeout)
 {
-    return QTest::qWaitFor([&] { return m_run->events.contains(event); }, timeout);
+    return m_run->waitForEvents([&] { return m_run->events.contains(event); }, timeout);
 }
 
 // As an outside client reads it from the database (a second manager in this
@@ -148,8 +148,8 @@ void TestSignInFlow::signInAsDemoUser()
     // A word of what was done, then the end.
     QCOMPARE(m_run->bannerTexts(), QStringList{QStringLiteral("Signed in to Quibo as demo.user")});
     QVERIFY(!m_run->plugin->hasQuit());
-    QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
+    UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    QVERIFY(m_run->waitForQuit(10000));
 }
 
 void TestSignInFlow::signInRefused_data()
@@ -182,8 +182,8 @@ void TestSignInFlow::signInRefused()
         QVERIFY(controlOk(QStringLiteral("SetFault"), {QStringLiteral("Connect"), fault, QStringLiteral("test"), 0u, -1}));
     QVERIFY(openPage());
     QVERIFY2(signIn(name, password), qPrintable(m_run->ui->lastError()));
-    QVERIFY(QTest::qWaitFor([this] { return !m_run->events.filter(QStringLiteral("error0:")).isEmpty(); }, 20000));
-    QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    QVERIFY(m_run->waitForEvents([this] { return !m_run->events.filter(QStringLiteral("error0:")).isEmpty(); }, 20000));
+    UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
     QCOMPARE(m_run->bannerTexts(), QStringList{banner});
     QCOMPARE(m_run->nameEdit()->text(), name);
     QCOMPARE(m_run->passwordEdit()->text(), passwordCleared ? QString() : password);
@@ -208,7 +208,7 @@ void TestSignInFlow::stopDuringSignIn()
     QVERIFY(signIn(QString::fromLatin1(DemoName), QString::fromLatin1(DemoPassword)));
     QVERIFY(m_run->ui->waitForWindow<ProgressIndicatorPage>());
     UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_cancel")));
-    QTRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
+    UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
     QCOMPARE(m_run->events, (QStringList{"validating", "error0:"}));
 
     // The late answer of the service changes nothing.
@@ -232,7 +232,7 @@ void TestSignInFlow::registerNewUser()
     QCOMPARE(storedName(), QStringLiteral("nora.newcomer"));
     QCOMPARE(m_run->bannerTexts(),
              QStringList{QStringLiteral("Quibo account nora.newcomer created. You are signed in.")});
-    QTRY_VERIFY_WITH_TIMEOUT(m_run->plugin->hasQuit(), 10000);
+    QVERIFY(m_run->waitForQuit(10000));
     // The service knows the new user.
     const QDBusMessage state = control(QStringLiteral("UserState"), {QStringLiteral("nora.newcomer")});
     QCOMPARE(state.type(), QDBusMessage::ReplyMessage);
@@ -246,18 +246,19 @@ void TestSignInFlow::registerNewUser()
     QVERIFY(managerReady.wait(30000));
     QVERIFY(!ready->isError());
     Tp::AccountPtr account;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
+    const auto found = [&] {
             for (const Tp::AccountPtr &a : manager->allAccounts()) {
                 if (a->parameters().value(QStringLiteral("account")).toString() == QLatin1String("nora.newcomer"))
                     account = a;
             }
             return !account.isNull();
-        }(),
-        20000);
+        };
+    QVERIFY(waitUntil(manager.data(), &Tp::AccountManager::newAccount, found, 20000));
     QVERIFY(!account->parameters().contains(QStringLiteral("password")));
     QVERIFY(account->parameters().value(QStringLiteral("CredentialsId")).toUInt() != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(int(account->connectionStatus()), int(Tp::ConnectionStatusConnected), 30000);
+    waitUntil(account.data(), &Tp::Account::connectionStatusChanged,
+              [&account] { return account->connectionStatus() == Tp::ConnectionStatusConnected; }, 30000);
+    QCOMPARE(int(account->connectionStatus()), int(Tp::ConnectionStatusConnected));
     QCOMPARE(account->normalizedName(), QStringLiteral("nora.newcomer"));
 }
 
@@ -272,19 +273,19 @@ void TestSignInFlow::signInAfterRefusedRegistration()
     UI_VERIFY(ui, click(qtTrId("qtn_quib_register_button")));
     QVERIFY(waitFor(QStringLiteral("failed:QuiboNameInUse")));
     // The registration page tells; the sign-in view keeps quiet.
-    QTRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_name_unavailable")});
+    UI_TRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_name_unavailable")});
     QCOMPARE(ui.currentPage(), page);
     QVERIFY(m_run->widget->registrationFlag());
 
     UI_VERIFY(ui, click(qtTrId("qtn_comm_cancel")));
-    QTRY_VERIFY(ui.currentPage() != page);
+    UI_TRY_VERIFY(ui.currentPage() != page);
     AccountsUI::clearShownInfoBanners();
     m_run->events.clear();
     // A wrong password first: the sign-in view, not the registration page, answers.
     QVERIFY(signIn(QString::fromLatin1(DemoName), QStringLiteral("Not-It-1")));
     QVERIFY(waitFor(QStringLiteral("failed:AuthenticationFailed")));
     QCOMPARE(m_run->widget->registrationFlag(), false);
-    QTRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_acc_auth_failed_infobanner")});
+    UI_TRY_COMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_acc_auth_failed_infobanner")});
     QVERIFY(m_run->passwordEdit()->text().isEmpty());
 
     m_run->events.clear();

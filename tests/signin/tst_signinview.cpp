@@ -136,11 +136,9 @@ ProgressIndicatorPage *TestSignInView::waitForProgressPage()
 
 bool TestSignInView::progressPageGone()
 {
-    return QTest::qWaitFor(
-        [this] {
-            return m_run->ui->waitForIdle() && !qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage());
-        },
-        5000);
+    return m_run->ui->waitForScene(
+        [this] { return !m_run->ui->sceneManager()->isAnimating() && !qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()); },
+        5000) && m_run->ui->waitForIdle();
 }
 
 bool TestSignInView::revealRegistrationLink()
@@ -380,17 +378,17 @@ void TestSignInView::progressPageShownAndReused()
     MProgressIndicator *spinner = spinners.first();
     QVERIFY(first->isAncestorOf(spinner));
     QVERIFY(spinner->unknownDuration());
-    QTRY_VERIFY(spinner->isAnimating());
+    UI_TRY_VERIFY(spinner->isAnimating());
 
     Q_EMIT m_run->context->credentialStored(true);
     QVERIFY(progressPageGone());
-    QTRY_VERIFY(!spinner->isAnimating());
+    UI_TRY_VERIFY(!spinner->isAnimating());
     QVERIFY(first); // kept for the next time
 
     // The name stays; the password too, as nothing failed.
     UI_VERIFY(*m_run->ui, click(m_run->signInButton()));
     QCOMPARE(waitForProgressPage(), first.data());
-    QTRY_VERIFY(spinner->isAnimating());
+    UI_TRY_VERIFY(spinner->isAnimating());
 }
 
 void TestSignInView::progressHiddenBy_data()
@@ -557,7 +555,7 @@ void TestSignInView::noBrowserShowsTheAddress()
         UI_VERIFY(ui, click(qtTrId("qtn_quib_tos")));
         address = QStringLiteral("/legal/terms/voip/");
     }
-    QTRY_COMPARE(ui.bannerTexts().size(), 1);
+    UI_TRY_COMPARE(ui.bannerTexts().size(), 1);
     QVERIFY2(ui.bannerTexts().first().contains(address), qPrintable(ui.bannerTexts().first()));
     QVERIFY(ui.bannerTexts().first().startsWith(qtTrId("qtn_quib_no_browser").section(QLatin1Char('%'), 0, 0)));
 }
@@ -571,7 +569,7 @@ void TestSignInView::newAccountLinkOpensTermsEachTime()
     QPointer<TermsOfServicePage> first = ui.waitForWindow<TermsOfServicePage>();
     QVERIFY2(first, qPrintable(ui.lastError()));
     UI_VERIFY(ui, click(qtTrId("qtn_quib_tos_decline")));
-    QTRY_VERIFY(first.isNull()); // destroyed once it has gone
+    QVERIFY(waitForDestroyed(first)); // destroyed once it has gone
     QVERIFY(qobject_cast<MApplicationPage *>(ui.currentPage()));
     QVERIFY(m_run->widget->isVisible());
 
@@ -596,13 +594,13 @@ void TestSignInView::acceptedTermsReuseRegistrationPage()
         UI_VERIFY(ui, click(qtTrId("qtn_quib_tos_accept")));
         QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
         QVERIFY2(page, qPrintable(ui.lastError()));
-        QTRY_VERIFY(terms.isNull());
+        QVERIFY(waitForDestroyed(terms));
         if (round == 1)
             first = page;
         QCOMPARE(page, first.data());
         // The page's own cancel takes it away; it is kept for next time.
         UI_VERIFY(ui, click(qtTrId("qtn_comm_cancel")));
-        QTRY_VERIFY(ui.currentPage() != page);
+        UI_TRY_VERIFY(ui.currentPage() != page);
         QVERIFY(first);
     }
 }
@@ -624,10 +622,11 @@ void TestSignInView::registrationEntriesStartRegistration()
     QVERIFY(m_run->fillRegistration(page, {"Heidi Example", "heidi.new", "Heidi-pw-1", "Heidi-pw-1",
                                            "heidi@quibo.example"}));
     // The tool bar places its two buttons once the loop runs, as it does between taps.
-    QTRY_VERIFY(m_run->toolBarSettled());
+    UI_TRY_VERIFY(m_run->toolBarSettled());
     UI_VERIFY(ui, click(qtTrId("qtn_quib_register_button")));
 
-    QTRY_COMPARE(m_run->events, QStringList{"validating"});
+    m_run->waitForEvents([this] { return m_run->events == QStringList{"validating"}; }, 5000);
+    QCOMPARE(m_run->events, QStringList{"validating"});
     const QuiboAccountWidgetModel *model = m_run->widget->model();
     QCOMPARE(m_run->widget->registrationFlag(), true);
     QCOMPARE(model->fullname(), QStringLiteral("Heidi Example"));
@@ -657,14 +656,14 @@ void TestSignInView::orientationPlacesFields()
     QCOMPARE(passwordLabel->sceneBoundingRect().left(), password->sceneBoundingRect().left());
 
     m_run->window->setOrientationAngle(M::Angle90);
-    QTRY_COMPARE(ui.sceneManager()->orientation(), M::Portrait);
-    QTRY_VERIFY(name->sceneBoundingRect().bottom() <= passwordLabel->sceneBoundingRect().top());
+    UI_TRY_COMPARE(ui.sceneManager()->orientation(), M::Portrait);
+    UI_TRY_VERIFY(name->sceneBoundingRect().bottom() <= passwordLabel->sceneBoundingRect().top());
     QVERIFY(passwordLabel->sceneBoundingRect().bottom() <= password->sceneBoundingRect().top());
     QCOMPARE(name->sceneBoundingRect().left(), password->sceneBoundingRect().left());
     QVERIFY(password->sceneBoundingRect().width() > 300);
 
     m_run->window->setOrientationAngle(M::Angle0);
-    QTRY_COMPARE(name->sceneBoundingRect().top(), password->sceneBoundingRect().top());
+    UI_TRY_COMPARE(name->sceneBoundingRect().top(), password->sceneBoundingRect().top());
 }
 
 void TestSignInView::rightToLeftLayout()

@@ -92,7 +92,7 @@ std::unique_ptr<SignInRun> openPage(bool portrait = false, bool clearAccounts = 
         return nullptr;
     if (portrait) {
         run->window->setOrientationAngle(M::Angle90);
-        check(QTest::qWaitFor([&] { return run->ui->sceneManager()->orientation() == M::Portrait; }, 2000),
+        check(waitForUi([&] { return run->ui->sceneManager()->orientation() == M::Portrait; }, 2000),
               QStringLiteral("turning to portrait"));
     }
     return run;
@@ -103,12 +103,12 @@ void dismissBanners(SignInRun &run)
 {
     for (MInfoBanner *banner : run.ui->findAll<MInfoBanner>())
         run.ui->click(banner);
-    check(QTest::qWaitFor([&] { return run.ui->bannerTexts().isEmpty(); }, 5000), QStringLiteral("tapping banners away"));
+    check(waitForUi([&] { return run.ui->bannerTexts().isEmpty(); }, 5000), QStringLiteral("tapping banners away"));
 }
 
 bool waitForBanner(SignInRun &run, const QString &text)
 {
-    return QTest::qWaitFor([&] { return run.ui->bannerTexts().contains(text); }, 30000);
+    return waitForUi([&] { return run.ui->bannerTexts().contains(text); }, 30000);
 }
 
 void signInPages(bool portrait)
@@ -334,7 +334,7 @@ void boxes()
     check(terms->reveal(link) && tui.click(link) && tui.waitForWindow<TermsOfServicePage>()
               && tui.click(qtTrId("qtn_quib_tos")),
           QStringLiteral("opening the terms with no browser"), &tui);
-    check(QTest::qWaitFor([&] { return !tui.bannerTexts().isEmpty(); }, 5000), QStringLiteral("the address banner"));
+    check(waitForUi([&] { return !tui.bannerTexts().isEmpty(); }, 5000), QStringLiteral("the address banner"));
     shot(*terms, QStringLiteral("22-terms-no-browser"));
 }
 

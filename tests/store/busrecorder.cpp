@@ -3,6 +3,8 @@
 
 #include "busrecorder.h"
 
+#include "signalwait.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -38,7 +40,8 @@ GDBusMessage *BusRecorder::filter(GDBusConnection *, GDBusMessage *message, int 
             g_free(text);
         }
         recorder->mMessages << m;
-        recorder->mWait.wake();
+        if (recorder->mWait)
+            recorder->mWait->wake();
     }
     g_object_unref(message);
     return nullptr;
@@ -112,7 +115,15 @@ bool BusRecorder::sync()
 
 bool BusRecorder::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    return mWait.until(done, timeoutMs);
+    SignalWait wait(done);
+    {
+        QMutexLocker lock(&mMutex);
+        mWait = &wait;
+    }
+    const bool reached = wait.wait(timeoutMs);
+    QMutexLocker lock(&mMutex);
+    mWait = nullptr;
+    return reached;
 }
 
 QList<BusRecorder::Message> BusRecorder::messages() const

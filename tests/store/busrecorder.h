@@ -46,8 +46,8 @@ private:
     QList<Message> mMessages;
     bool mMonitoring = false;
     int mSerial = 0;
-    // Woken from the monitor's thread.
-    EventWait mWait;
+    // Set while waitFor() runs, under the mutex: woken from the monitor's thread.
+    class SignalWait *mWait = nullptr;
 };
 
 #endif

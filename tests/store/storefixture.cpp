@@ -2,6 +2,7 @@
 
 #include "quiboaccountsettingsstore.h"
 #include "busrecorder.h"
+#include "signalwait.h"
 #include "zephraclient.h"
 
 #include "mlocale.h"
@@ -79,15 +80,15 @@ Tp::AccountPtr createAccount(const QString &name, const QString &password, bool 
 bool waitForStatus(const Tp::AccountPtr &account, Tp::ConnectionStatus status, Tp::ConnectionStatusReason reason,
                    bool checkReason)
 {
-    EventWait wait;
-    wait.on(account.data(), &Tp::Account::connectionStatusChanged)
-        .on(account.data(), &Tp::Account::onlinenessChanged)
-        .on(account.data(), &Tp::DBusProxy::invalidated);
-    const bool reached = wait.until([&] {
-        return account->connectionStatus() == status
-            && (!checkReason || account->connectionStatusReason() == reason)
-            && (status != Tp::ConnectionStatusConnected || account->isOnline());
-    }, Timeout);
+    const bool reached = SignalWait([&] {
+                             return account->connectionStatus() == status
+                                 && (!checkReason || account->connectionStatusReason() == reason)
+                                 && (status != Tp::ConnectionStatusConnected || account->isOnline());
+                         })
+                             .on(account.data(), &Tp::Account::connectionStatusChanged)
+                             .on(account.data(), &Tp::Account::onlinenessChanged)
+                             .on(account.data(), &Tp::DBusProxy::invalidated)
+                             .wait(Timeout);
     if (!reached)
         qWarning() << "account status" << account->connectionStatus() << "reason"
                    << account->connectionStatusReason() << "instead of" << status << reason;
@@ -98,13 +99,13 @@ void removeAccounts()
 {
     // Every account's removal, as the account manager sees it.
     const Tp::AccountSetPtr all = accountManager()->filterAccounts(QVariantMap());
-    EventWait wait;
+    SignalWait wait([] { return accountManager()->allAccounts().isEmpty(); });
     wait.on(all.data(), &Tp::AccountSet::accountRemoved);
     for (const Tp::AccountPtr &account : accountManager()->allAccounts()) {
         wait.on(account.data(), &Tp::Account::removed).on(account.data(), &Tp::DBusProxy::invalidated);
         finished(account->remove());
     }
-    wait.until([] { return accountManager()->allAccounts().isEmpty(); }, Timeout);
+    wait.wait(Timeout);
     // Finished operations delete themselves later; the test may end first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -6,23 +6,21 @@
 #include "quiboaccountvalidator.h"
 #include "quiboaccountwidget.h"
 #include "quiboaccountwidgetmodel.h"
+#include "signalwait.h"
 #include "zephraclient.h"
 
 #include "abstractsetupcontext.h"
 #include "mapplicationwindow.h"
+#include "mscenemanager.h"
 
 #include <Accounts/Account>
 #include <Accounts/Manager>
 
 #include <QGraphicsScene>
-#include <QTest>
 
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
-
-namespace {
-}
 
 Credentials Credentials::signIn(const QString &name, const QString &password)
 {
@@ -85,11 +83,12 @@ void Validation::start(const Credentials &credentials)
 
 bool Validation::waitForOutcome(int timeout)
 {
-    return QTest::qWaitFor(
-        [this] {
-            return events.contains(QStringLiteral("validated")) || !events.filter(QStringLiteral("error0:")).isEmpty();
-        },
-        timeout);
+    return waitUntil(this, &Validation::noted,
+                     [this] {
+                         return events.contains(QStringLiteral("validated"))
+                             || !events.filter(QStringLiteral("error0:")).isEmpty();
+                     },
+                     timeout);
 }
 
 QuiboAccountValidator *Validation::validator() const
@@ -129,24 +128,28 @@ bool FrameworkRun::open()
     context = qobject_cast<QuiboAccountSetupContext *>(plugin->setupContext());
     if (!context)
         return false;
-    connect(context, &AccountsUI::AbstractSetupContext::validating, this, [this] { events << "validating"; });
-    connect(context, &AccountsUI::AbstractSetupContext::validated, this, [this] { events << "validated"; });
-    connect(context, &AccountsUI::AbstractSetupContext::stored, this, [this] { events << "stored"; });
+    connect(context, &AccountsUI::AbstractSetupContext::validating, this, [this] { note("validating"); });
+    connect(context, &AccountsUI::AbstractSetupContext::validated, this, [this] { note("validated"); });
+    connect(context, &AccountsUI::AbstractSetupContext::stored, this, [this] { note("stored"); });
     connect(context, &QuiboAccountSetupContext::credentialStored, this,
-            [this](bool ok) { events << QStringLiteral("credentialStored:%1").arg(ok); });
+            [this](bool ok) { note(QStringLiteral("credentialStored:%1").arg(ok)); });
     connect(context, &QuiboAccountSetupContext::authenticationFailed, this,
-            [this](const QString &name) { events << QStringLiteral("failed:") + name; });
+            [this](const QString &name) { note(QStringLiteral("failed:") + name); });
     connect(context, &AccountsUI::AbstractSetupContext::error, this,
             [this](AccountsUI::ErrorCode code, const QString &message) {
-                events << QStringLiteral("error%1:%2").arg(int(code)).arg(message);
+                note(QStringLiteral("error%1:%2").arg(int(code)).arg(message));
             });
-    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { events << "saved"; });
+    connect(plugin.get(), &AccountsUI::ProviderPluginProcess::accountSaved, this, [this] { note("saved"); });
     // "quit": the process ends without having saved the account.
     connect(plugin.get(), &AccountsUI::ProviderPluginProcess::quitRequested, this, [this] {
         if (!events.contains(QStringLiteral("saved")))
-            events << "quit";
+            note("quit");
     });
-    return QTest::qWaitFor([this] { return (widget = findWidget()) != nullptr; }, 5000);
+    // The page builds its content when it first appears.
+    MApplicationWindow *window = plugin->applicationWindow();
+    return SignalWait([this] { return (widget = findWidget()) != nullptr; })
+        .on(window ? window->sceneManager() : nullptr, &MSceneManager::sceneWindowsChanged)
+        .wait(5000, "the sign-in widget");
 }
 
 void FrameworkRun::signIn(const Credentials &credentials)
@@ -157,12 +160,23 @@ void FrameworkRun::signIn(const Credentials &credentials)
 
 bool FrameworkRun::waitUntilDone(int timeout)
 {
-    return QTest::qWaitFor(
-        [this] {
-            return events.contains(QStringLiteral("saved")) || events.contains(QStringLiteral("quit"))
-                || !events.filter(QStringLiteral("error0:")).isEmpty();
-        },
-        timeout);
+    return waitUntil(this, &FrameworkRun::noted,
+                     [this] {
+                         return events.contains(QStringLiteral("saved")) || events.contains(QStringLiteral("quit"))
+                             || !events.filter(QStringLiteral("error0:")).isEmpty();
+                     },
+                     timeout);
+}
+
+bool FrameworkRun::waitForEvent(const QString &event, int timeout)
+{
+    return waitUntil(this, &FrameworkRun::noted, [this, event] { return events.contains(event); }, timeout);
+}
+
+void FrameworkRun::note(const QString &event)
+{
+    events << event;
+    Q_EMIT noted();
 }
 
 QuiboAccountWidget *FrameworkRun::findWidget() const
@@ -225,4 +239,16 @@ QStringList serviceConnections()
 {
     const QDBusMessage reply = ZephraTest::control(QStringLiteral("Connections"));
     return reply.arguments().value(0).toStringList();
+}
+
+bool waitOnConnectionStatus(const std::function<bool()> &done, int timeout)
+{
+    // Watching first: a change after the first look is signalled.
+    ZephraTest::StatusWatch watch;
+    return SignalWait(done).on(&watch, &ZephraTest::StatusWatch::changed).wait(timeout, "a connection status");
+}
+
+bool waitForNoServiceConnections(int timeout)
+{
+    return waitOnConnectionStatus([] { return serviceConnections().isEmpty(); }, timeout);
 }

@@ -14,6 +14,7 @@
 #include "logcapture.h"
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class QuiboAccountPlugin;
@@ -91,6 +92,8 @@ public:
     // Until the framework saved the account, ended without saving it, or the
     // context reported an error.
     bool waitUntilDone(int timeout = 30000);
+    // Until `event` is among the events.
+    bool waitForEvent(const QString &event, int timeout = 30000);
 
     Accounts::Account *account;
     std::unique_ptr<QuiboAccountPlugin> plugin;
@@ -98,7 +101,11 @@ public:
     QuiboAccountWidget *widget = nullptr;
     QStringList events;
 
+Q_SIGNALS:
+    void noted();
+
 private:
+    void note(const QString &event);
     QuiboAccountWidget *findWidget() const;
 };
 
@@ -124,5 +131,10 @@ QByteArray serviceTemplateNaming(const QString &manager);
 
 // Object paths of the connections the local service has open.
 QStringList serviceConnections();
+// Until the local service has none open; looked at again whenever a
+// connection's status changes.
+bool waitForNoServiceConnections(int timeout = 10000);
+// Until `done()` holds, looked at again whenever a connection's status changes.
+bool waitOnConnectionStatus(const std::function<bool()> &done, int timeout = 10000);
 
 #endif

@@ -1,6 +1,7 @@
 // Stores that are given up on leave nothing behind: a sign-on store that
 // answers after the wait ended, and a Mission Control that never answers.
 #include "accountsfixture.h"
+#include "signalwait.h"
 #include "storingfixture.h"
 #include "zephraclient.h"
 
@@ -58,7 +59,10 @@ int identityAnswers(quint32 id)
     QSignalSpy info(identity.get(), &SignOn::Identity::info);
     QSignalSpy error(identity.get(), &SignOn::Identity::error);
     identity->queryInfo();
-    if (!QTest::qWaitFor([&] { return !info.isEmpty() || !error.isEmpty(); }, 10000))
+    if (!SignalWait([&] { return !info.isEmpty() || !error.isEmpty(); })
+             .on(identity.get(), &SignOn::Identity::info)
+             .on(identity.get(), &SignOn::Identity::error)
+             .wait(10000))
         return -1;
     return info.isEmpty() ? 0 : 1;
 }
@@ -126,8 +130,8 @@ void TestAbandonedStore::lateCredentialsRemoved()
     QVERIFY(done);
     QCOMPARE(run.events.last(), QStringLiteral("error0:the sign-on store did not answer"));
 
-    QTRY_COMPARE_WITH_TIMEOUT(
-        log.containing(QStringLiteral("credentials stored after the wait ended; removing them")).size(), 1, 20000);
+    log.waitFor(QStringLiteral("credentials stored after the wait ended; removing them"), 20000);
+    QCOMPARE(log.containing(QStringLiteral("credentials stored after the wait ended; removing them")).size(), 1);
     // The identity made after the probe went again; the probe stays.
     QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(probe + 1), 0, 20000);
     QCOMPARE(identityAnswers(probe), 1);
@@ -158,7 +162,8 @@ void TestAbandonedStore::missionControlNeverAnswers()
     QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
 
     // No half-made account: not in the database, not in signond.
-    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
+QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
+                      [] { return AccountsFixture::manager()->accountList().isEmpty(); }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(credentialsId), 0, 20000);
 }
 
@@ -196,7 +201,8 @@ void TestAbandonedStore::accountDatabaseRefuses()
     // still had queued does not bring the account back.
     QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(probe + 1), 0, 20000);
     created.wait(3000);
-    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
+QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
+                      [] { return AccountsFixture::manager()->accountList().isEmpty(); }, 10000));
 }
 
 QTEST_MAIN(TestAbandonedStore)

@@ -1,5 +1,7 @@
 // A proved account whose credentials cannot be stored: signond cannot keep
 // them in this session. The user is told, the framework saves nothing.
+#include "signalwait.h"
+#include <QDBusServiceWatcher>
 #include "accountsfixture.h"
 #include "storingfixture.h"
 #include "zephraclient.h"
@@ -128,7 +130,10 @@ void TestCredentialFailure::signOnNotInstalled()
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
     QVERIFY2(reload.type() == QDBusMessage::ReplyMessage, qPrintable(reload.errorMessage()));
-    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(SignOnService).value());
+    QDBusServiceWatcher signond(SignOnService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForUnregistration);
+    QVERIFY(waitUntil(&signond, &QDBusServiceWatcher::serviceUnregistered,
+                      [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(SignOnService).value(); },
+                      5000));
     AccountsUI::clearShownInfoBanners();
     AccountsFixture::clear(); // the first case left the name in the database
 

@@ -5,6 +5,7 @@
 // and the store of an existing account.
 #include "accountsfixture.h"
 #include "signonsecret.h"
+#include "signalwait.h"
 #include "storingfixture.h"
 #include "zephraclient.h"
 
@@ -162,7 +163,8 @@ void TestStoring::removeAllAccounts()
 
 Tp::AccountPtr TestStoring::telepathyAccount(const QString &path)
 {
-    if (!QTest::qWaitFor([this, path] { return !m_accounts->accountForObjectPath(path).isNull(); }, 10000))
+    if (!waitUntil(m_accounts.data(), &Tp::AccountManager::newAccount,
+                   [this, path] { return !m_accounts->accountForObjectPath(path).isNull(); }, 10000))
         return Tp::AccountPtr();
     Tp::AccountPtr account = m_accounts->accountForObjectPath(path);
     return finishes(account->becomeReady()) ? account : Tp::AccountPtr();
@@ -254,8 +256,12 @@ void TestStoring::newAccountStored()
     QVERIFY(!parameters.contains(QStringLiteral("password")));
     QVERIFY(telepathy->isEnabled());
     QVERIFY(telepathy->connectsAutomatically());
-    QTRY_COMPARE_WITH_TIMEOUT(telepathy->connectionStatus(), Tp::ConnectionStatusConnected, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(telepathy->normalizedName(), credentials.name, 10000);
+    waitUntil(telepathy.data(), &Tp::Account::connectionStatusChanged,
+              [&] { return telepathy->connectionStatus() == Tp::ConnectionStatusConnected; }, 20000);
+    QCOMPARE(telepathy->connectionStatus(), Tp::ConnectionStatusConnected);
+    waitUntil(telepathy.data(), &Tp::Account::normalizedNameChanged,
+              [&] { return telepathy->normalizedName() == credentials.name; }, 10000);
+    QCOMPARE(telepathy->normalizedName(), credentials.name);
     if (credentials.registration) {
         // The service sees the full name as the new user's alias.
         const QDBusMessage state = control(QStringLiteral("UserState"), {credentials.name});
@@ -328,12 +334,16 @@ void TestStoring::linkFailureRemovesAccount()
     QCOMPARE(log.containing(QStringLiteral("the Telepathy account could not be created")).size(), 1);
 
     // Gone from the account database, from signond and from Mission Control.
-    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountList().isEmpty(), 10000);
+QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
+                      [] { return AccountsFixture::manager()->accountList().isEmpty(); }, 10000));
     std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(credentialsId));
     QSignalSpy info(identity.get(), &SignOn::Identity::info);
     QSignalSpy missing(identity.get(), &SignOn::Identity::error);
     identity->queryInfo();
-    QTRY_VERIFY_WITH_TIMEOUT(!missing.isEmpty() || !info.isEmpty(), 10000);
+    QVERIFY(SignalWait([&] { return !missing.isEmpty() || !info.isEmpty(); })
+                .on(identity.get(), &SignOn::Identity::info)
+                .on(identity.get(), &SignOn::Identity::error)
+                .wait(10000));
     // A stored identity answers this program (newAccountStored reads one);
     // signond answers for a removed one as for one never made.
     QVERIFY(info.isEmpty());
@@ -477,7 +487,8 @@ bool TestStoring::linkedAccount(Accounts::AccountId *id, Tp::AccountPtr *telepat
     }
     *id = m_linkedId;
     *telepathy = m_linked;
-    return QTest::qWaitFor([this] { return m_linked->connectionStatus() == Tp::ConnectionStatusConnected; }, 20000);
+    return waitUntil(m_linked.data(), &Tp::Account::connectionStatusChanged,
+                     [this] { return m_linked->connectionStatus() == Tp::ConnectionStatusConnected; }, 20000);
 }
 
 void TestStoring::existingAccountStore()
@@ -536,7 +547,9 @@ void TestStoring::existingAccountStore()
     QCOMPARE(account->enabled(), enabledAfter);
     QCOMPARE(account->valueAsString(UriSchemes), schemesAfter);
     if (settingsSent) {
-        QTRY_COMPARE_WITH_TIMEOUT(telepathy->nickname(), screenName, 10000);
+        waitUntil(telepathy.data(), &Tp::Account::nicknameChanged, [&] { return telepathy->nickname() == screenName; },
+                  10000);
+        QCOMPARE(telepathy->nickname(), screenName);
     } else {
         QVERIFY(!nickname.wait(1000));
     }
@@ -566,7 +579,7 @@ void TestStoring::existingAccountStoredOnlyWhenSent()
     QVERIFY(ready.wait(20000));
     // Read and refreshed: nothing of the loading is still on its way when the
     // connection goes.
-    QTRY_VERIFY_WITH_TIMEOUT(profile.count() >= 2, 20000);
+    QVERIFY(waitForCount(profile, 2, 20000));
     store->setChatAccessPolicy(1);
 
     // Offline: Done keeps the user on the settings with the change staged.
@@ -593,7 +606,7 @@ void TestStoring::existingAccountStoredOnlyWhenSent()
         telepathy->reconnect();
     const int loaded = profile.count();
     QVERIFY(ready.wait(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(profile.count() >= loaded + 2, 20000);
+    QVERIFY(waitForCount(profile, loaded + 2, 20000));
     context.store();
     QVERIFY(stored.wait(20000));
     QCOMPARE(failed.count(), 1);

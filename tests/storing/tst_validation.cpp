@@ -10,6 +10,7 @@
 #include "quiboaccountvalidator.h"
 
 #include "networksessionmanager.h"
+#include "signalwait.h"
 
 #include <Accounts/Manager>
 
@@ -18,6 +19,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,6 +61,34 @@ bool installBrokenManager(const QString &name, const QByteArray &exec = "/bin/fa
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig"));
     return QDBusConnection::sessionBus().call(reload).type() == QDBusMessage::ReplyMessage;
+}
+
+// Whether a validation reports nothing more within a window that opens when
+// this is made; other waits may run in the window meanwhile.
+class NothingMore
+{
+public:
+    explicit NothingMore(Validation *validation)
+        : m_spy(validation, &Validation::noted)
+    {
+        m_since.start();
+    }
+    bool within(int windowMs)
+    {
+        const qint64 left = windowMs - m_since.elapsed();
+        if (m_spy.isEmpty() && left > 0)
+            m_spy.wait(int(left));
+        return m_spy.isEmpty();
+    }
+
+private:
+    QSignalSpy m_spy;
+    QElapsedTimer m_since;
+};
+
+bool stateBecomes(const Validation &v, int state)
+{
+    return waitOnConnectionStatus([&v, state] { return v.validator() && v.validator()->state() == state; });
 }
 
 } // namespace
@@ -113,7 +143,7 @@ void TestValidation::initTestCase()
 void TestValidation::init()
 {
     QVERIFY(controlOk(QStringLiteral("ClearFaults")));
-    QTRY_VERIFY_WITH_TIMEOUT(serviceConnections().isEmpty(), 10000);
+    QVERIFY(waitForNoServiceConnections(10000));
     m_bus.clear();
 }
 
@@ -136,9 +166,9 @@ void TestValidation::proved()
     QCOMPARE(v.events, QStringList({QStringLiteral("validating"), QStringLiteral("validated")}));
 
     // Taken down at once, and its end is no failure.
-    QTRY_VERIFY_WITH_TIMEOUT(serviceConnections().isEmpty(), 10000);
-    QSignalSpy more(&v, &Validation::noted);
-    QVERIFY(!more.wait(500));
+    NothingMore more(&v);
+    QVERIFY(waitForNoServiceConnections(10000));
+    QVERIFY(more.within(500));
 
     // What went over the bus: sealed values for this process only.
     QVERIFY(m_bus.sync());
@@ -205,16 +235,15 @@ void TestValidation::runRefusal()
     v.start(credentials);
     QVERIFY(v.waitForOutcome());
     QCOMPARE(v.events, failure(errorName));
+    NothingMore more(&v);
     // The failed connect may be told after the invalidation that reported it.
     for (const QString &line : logs)
-        QTRY_VERIFY2_WITH_TIMEOUT(!log.containing(line).isEmpty(), qPrintable(log.warnings().join(QLatin1Char('\n'))),
-                                  5000);
+        QVERIFY2(log.waitFor(line, 5000), qPrintable(log.warnings().join(QLatin1Char('\n'))));
     QVERIFY(log.containing(credentials.password).isEmpty());
 
     // Reported once.
-    QSignalSpy more(&v, &Validation::noted);
-    QVERIFY(!more.wait(300));
-    QTRY_VERIFY_WITH_TIMEOUT(serviceConnections().isEmpty(), 10000);
+    QVERIFY(more.within(300));
+    QVERIFY(waitForNoServiceConnections(10000));
 }
 
 void TestValidation::signInRefused()
@@ -342,9 +371,9 @@ void TestValidation::attemptTimesOut()
     QCOMPARE(v.events, failure(Failed));
     QCOMPARE(log.containing(QStringLiteral("Quibo validation timed out")).size(), 1);
     // The connection is not left on the service, and nothing more is said.
-    QTRY_VERIFY_WITH_TIMEOUT(serviceConnections().isEmpty(), 5000);
-    QSignalSpy more(&v, &Validation::noted);
-    QVERIFY(!more.wait(1000));
+    NothingMore more(&v);
+    QVERIFY(waitForNoServiceConnections(5000));
+    QVERIFY(more.within(1000));
 }
 
 void TestValidation::cancelWhileManagerGetsReady_data()
@@ -379,15 +408,15 @@ void TestValidation::cancelWhileConnecting()
     QVERIFY(setConnectFault(QString(), 10000));
     Validation v;
     v.start(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
-    QTRY_COMPARE_WITH_TIMEOUT(v.validator() ? v.validator()->state() : -1, 1, 10000);
+    QVERIFY(stateBecomes(v, 1));
     QCOMPARE(serviceConnections().size(), 1);
 
     v.context->cancelValidation();
     QCOMPARE(v.events, QStringList({QStringLiteral("validating"), QStringLiteral("error0:")}));
+    NothingMore more(&v);
     // The service sees the disconnect long before its round trip would end.
-    QTRY_VERIFY_WITH_TIMEOUT(serviceConnections().isEmpty(), 5000);
-    QSignalSpy more(&v, &Validation::noted);
-    QVERIFY(!more.wait(1000));
+    QVERIFY(waitForNoServiceConnections(5000));
+    QVERIFY(more.within(1000));
 }
 
 void TestValidation::cancelBeforeConnectionExists()
@@ -403,13 +432,14 @@ void TestValidation::cancelBeforeConnectionExists()
     v.start(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
     v.context->cancelValidation();
     QCOMPARE(v.events, QStringList({QStringLiteral("validating"), QStringLiteral("error0:")}));
-    QTRY_COMPARE_WITH_TIMEOUT(log.containing(Cancelled).size(), 1, 10000);
+    NothingMore more(&v);
+    QVERIFY(log.waitFor(Cancelled, 10000));
+    QCOMPARE(log.containing(Cancelled).size(), 1);
     // The connection made for nobody is closed on the service, never connected.
     QVERIFY(m_bus.sync());
     QCOMPARE(m_bus.messages(QStringLiteral("Disconnect")).size(), 1);
     QCOMPARE(m_bus.messages(QStringLiteral("Connect")).size(), 0);
-    QSignalSpy more(&v, &Validation::noted);
-    QVERIFY(!more.wait(500));
+    QVERIFY(more.within(500));
 }
 
 void TestValidation::cancelThenValidateAgain_data()
@@ -431,7 +461,7 @@ void TestValidation::cancelThenValidateAgain()
         QVERIFY(setConnectFault(QString(), 1500));
     v.start(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
     if (whileConnecting)
-        QTRY_COMPARE_WITH_TIMEOUT(v.validator()->state(), 1, 10000);
+        QVERIFY(stateBecomes(v, 1));
     v.context->cancelValidation();
 
     // ...then a wrong one: the stopped attempt must not answer for it.
@@ -439,9 +469,9 @@ void TestValidation::cancelThenValidateAgain()
     v.start(Credentials::signIn(QLatin1String(DemoName), QStringLiteral("Wrong-Pass-2")));
     QVERIFY(v.waitForOutcome());
     QCOMPARE(v.events, failure(QStringLiteral("AuthenticationFailed")));
-    QSignalSpy more(&v, &Validation::noted);
-    QVERIFY(!more.wait(1000));
-    QTRY_VERIFY_WITH_TIMEOUT(serviceConnections().isEmpty(), 5000);
+    NothingMore more(&v);
+    QVERIFY(waitForNoServiceConnections(5000));
+    QVERIFY(more.within(1000));
 }
 
 void TestValidation::retryAfterRefusal_data()
@@ -470,7 +500,7 @@ void TestValidation::retryAfterRefusal()
             v.start(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
     }, Qt::QueuedConnection);
     v.start(Credentials::signIn(QLatin1String(DemoName), password));
-    QTRY_VERIFY_WITH_TIMEOUT(v.events.contains(QStringLiteral("validated")), 20000);
+    QVERIFY(waitUntil(&v, &Validation::noted, [&v] { return v.events.contains(QStringLiteral("validated")); }, 20000));
     QCOMPARE(v.events, failure(errorName) + QStringList({QStringLiteral("validating"), QStringLiteral("validated")}));
 }
 

@@ -1,9 +1,9 @@
 #include "signalrecorder.h"
 
+#include "signalwait.h"
+
 #include <QDebug>
-#include <QEventLoop>
 #include <QMetaMethod>
-#include <QTimer>
 
 SignalRecorder::SignalRecorder(QObject *target, Snapshot snapshot)
     : mTarget(target)
@@ -35,7 +35,8 @@ int SignalRecorder::qt_metacall(QMetaObject::Call call, int id, void **arguments
         if (mSnapshot)
             e.state = mSnapshot(e.name, e.arguments);
         events << e;
-        mWait.check();
+        if (mWait)
+            mWait->recheck();
     }
     return id - mSignals.size();
 }
@@ -60,35 +61,12 @@ QList<SignalRecorder::Event> SignalRecorder::named(const QString &name) const
 
 bool SignalRecorder::waitFor(const QString &name, int total, int timeoutMs)
 {
-    if (mWait.until([&] { return count(name) >= total; }, timeoutMs))
+    SignalWait wait([this, name, total] { return count(name) >= total; });
+    mWait = &wait;
+    const bool seen = wait.wait(timeoutMs);
+    mWait = nullptr;
+    if (seen)
         return true;
     qWarning().noquote() << "waited in vain for" << total << name << "; seen" << count(name);
     return false;
-}
-
-void EventWait::wake()
-{
-    QMetaObject::invokeMethod(this, [this] { check(); }, Qt::QueuedConnection);
-}
-
-void EventWait::check()
-{
-    if (mLoop && mDone && mDone())
-        mLoop->quit();
-}
-
-bool EventWait::until(const std::function<bool()> &done, int timeoutMs)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    QEventLoop *outer = mLoop;
-    std::function<bool()> outerDone = mDone;
-    mLoop = &loop;
-    mDone = done;
-    loop.exec();
-    mLoop = outer;
-    mDone = outerDone;
-    return done();
 }

@@ -8,7 +8,9 @@
 #include "minputpanelbar.h"
 #include "mscenemanager.h"
 #include "mwidgetcontroller.h"
+#include "mwindow.h"
 
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
@@ -61,12 +63,32 @@ bool UiDriver::waitForIdle(int timeout)
     MSceneManager *manager = sceneManager();
     if (!manager)
         return fail(QStringLiteral("no scene"));
-    if (!QTest::qWaitFor([manager] { return !manager->isAnimating(); }, timeout))
+    if (!waitUntil(manager, &MSceneManager::sceneWindowsChanged, [manager] { return !manager->isAnimating(); }, timeout))
         return fail(QStringLiteral("windows still moving after %1 ms").arg(timeout));
     // Layouts settle in posted events: a tap or a picture should meet the settled page.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return true;
+}
+
+bool waitForUi(const std::function<bool()> &done, int timeout)
+{
+    SignalWait wait(done);
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    for (QWidget *widget : widgets) {
+        auto *view = qobject_cast<QGraphicsView *>(widget);
+        if (!view || !view->scene())
+            continue;
+        wait.on(view->scene(), &QGraphicsScene::changed).on(view->scene(), &QGraphicsScene::focusItemChanged);
+        if (auto *window = qobject_cast<MWindow *>(view))
+            wait.on(window->sceneManager(), &MSceneManager::sceneWindowsChanged);
+    }
+    return wait.wait(timeout);
+}
+
+bool UiDriver::waitForScene(const std::function<bool()> &done, int timeout)
+{
+    return SignalWait(done).on(sceneManager(), &MSceneManager::sceneWindowsChanged).wait(timeout);
 }
 
 QList<MSceneWindow *> UiDriver::sceneWindows() const

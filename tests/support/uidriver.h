@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
+
+#include "mscenemanager.h"
+#include "signalwait.h"
+
 class QGraphicsView;
 class MSceneManager;
 class MSceneWindow;
@@ -20,6 +25,23 @@ class MApplicationPage;
 //
 // Operations that can fail return false and leave the reason in lastError();
 // UI_VERIFY(ui, click(button)) fails the test with it.
+// Until `done()` holds, looked at again whenever anything on the screens of
+// the process changes: an item repaints, the focus moves, a scene window
+// moves, appears or goes.
+bool waitForUi(const std::function<bool()> &done, int timeout = 5000);
+
+// QTRY_VERIFY and QTRY_COMPARE for what the UI shows: they wait on the
+// scenes' changes instead of polling (default limit 5 s).
+#define UI_TRY_VERIFY_WITH_TIMEOUT(condition, timeout)                                                               \
+    QVERIFY2(waitForUi([&] { return bool(condition); }, timeout), #condition)
+#define UI_TRY_VERIFY(condition) UI_TRY_VERIFY_WITH_TIMEOUT(condition, 5000)
+#define UI_TRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                                       \
+    do {                                                                                                             \
+        waitForUi([&] { return (actual) == (expected); }, timeout);                                                  \
+        QCOMPARE(actual, expected);                                                                                  \
+    } while (false)
+#define UI_TRY_COMPARE(actual, expected) UI_TRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
+
 class UiDriver
 {
 public:
@@ -69,12 +91,30 @@ public:
     MApplicationPage *currentPage() const;
     QStringList bannerTexts() const;
 
+    // Waits until `done()` holds, looked at again whenever a scene window
+    // moves, appears, disappears or goes.
+    bool waitForScene(const std::function<bool()> &done, int timeout = 5000);
+
+    // The top-most scene window of type T when it has appeared, else null.
+    template <typename T>
+    T *topWindow() const
+    {
+        const QList<MSceneWindow *> windows = sceneWindows();
+        for (int i = windows.size() - 1; i >= 0; --i) {
+            if (T *t = qobject_cast<T *>(windows.at(i)))
+                return isAppeared(windows.at(i)) ? t : nullptr;
+        }
+        return nullptr;
+    }
+
     // Waits until the top-most appeared scene window of type T is there.
     template <typename T>
     T *waitForWindow(int timeout = 5000)
     {
         T *found = nullptr;
-        if (!QTest::qWaitFor([&] { return (found = topWindow<T>()) != nullptr; }, timeout))
+        if (!SignalWait([&] { return (found = topWindow<T>()) != nullptr; })
+                 .on(sceneManager(), &MSceneManager::sceneWindowsChanged)
+                 .wait(timeout))
             m_error = QStringLiteral("no %1 appeared within %2 ms").arg(QLatin1String(T::staticMetaObject.className())).arg(timeout);
         return found;
     }
@@ -96,16 +136,6 @@ public:
     bool screenshot(const QString &path);
 
 private:
-    template <typename T>
-    T *topWindow() const
-    {
-        const QList<MSceneWindow *> windows = sceneWindows();
-        for (int i = windows.size() - 1; i >= 0; --i) {
-            if (T *t = qobject_cast<T *>(windows.at(i)))
-                return isAppeared(windows.at(i)) ? t : nullptr;
-        }
-        return nullptr;
-    }
     QList<MSceneWindow *> sceneWindows() const;
     static bool isAppeared(const MSceneWindow *window);
     static bool matches(const QGraphicsWidget *widget, const QString &objectNameOrText);

@@ -3,6 +3,7 @@
 #include "mseparator.h"
 #include "mtheme.h"
 #include "scenefixture.h"
+#include "uidriver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -23,14 +24,14 @@ private Q_SLOTS:
         // Not on a scene: nobody sees it turn.
         QVERIFY(!spinner->isAnimating());
         f.scene.addItem(spinner);
-        QTRY_VERIFY(spinner->isAnimating());
+        UI_TRY_VERIFY(spinner->isAnimating());
         const auto *view = static_cast<const MProgressIndicatorView *>(spinner->view());
         const qreal start = view->phase();
-        QTRY_VERIFY(view->phase() != start);
+        UI_TRY_VERIFY(view->phase() != start);
         spinner->hide();
-        QTRY_VERIFY(!spinner->isAnimating());
+        UI_TRY_VERIFY(!spinner->isAnimating());
         spinner->show();
-        QTRY_VERIFY(spinner->isAnimating());
+        UI_TRY_VERIFY(spinner->isAnimating());
         spinner->setUnknownDuration(false);
         QVERIFY(!spinner->isAnimating());
         // The style gives the large spinner its size.

@@ -1,6 +1,7 @@
 #include "minputmethodstate.h"
 #include "mtextedit.h"
 #include "scenefixture.h"
+#include "uidriver.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(state->isSoftwareInputPanelVisible());
         // Leaving the fields closes it.
         f.other->clearFocus();
-        QTRY_VERIFY(!state->isSoftwareInputPanelVisible());
+        UI_TRY_VERIFY(!state->isSoftwareInputPanelVisible());
     }
 
     void inputMethodCommitInserts()
