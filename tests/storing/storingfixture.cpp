@@ -16,7 +16,10 @@
 #include <Accounts/Account>
 #include <Accounts/Manager>
 
+#include <TelepathyQt/PendingOperation>
+
 #include <QGraphicsScene>
+#include <QSignalSpy>
 
 #include <QDBusMessage>
 #include <QDir>
@@ -251,4 +254,10 @@ bool waitOnConnectionStatus(const std::function<bool()> &done, int timeout)
 bool waitForNoServiceConnections(int timeout)
 {
     return waitOnConnectionStatus([] { return serviceConnections().isEmpty(); }, timeout);
+}
+
+bool finishes(Tp::PendingOperation *op, int timeout)
+{
+    QSignalSpy done(op, &Tp::PendingOperation::finished);
+    return (done.count() || done.wait(timeout)) && !op->isError();
 }

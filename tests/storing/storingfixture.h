@@ -14,6 +14,10 @@
 #include "logcapture.h"
 #include <QtGlobal>
 
+namespace Tp {
+class PendingOperation;
+}
+
 #include <functional>
 #include <memory>
 
@@ -134,6 +138,9 @@ QStringList serviceConnections();
 // Until the local service has none open; looked at again whenever a
 // connection's status changes.
 bool waitForNoServiceConnections(int timeout = 10000);
+
+// A Telepathy operation that ends in time and without an error.
+bool finishes(Tp::PendingOperation *op, int timeout = 20000);
 // Until `done()` holds, looked at again whenever a connection's status changes.
 bool waitOnConnectionStatus(const std::function<bool()> &done, int timeout = 10000);
 

@@ -15,6 +15,8 @@
 #include <Accounts/Account>
 #include <Accounts/Service>
 
+#include <TelepathyQt/AccountManager>
+#include <TelepathyQt/PendingReady>
 #include <TelepathyQt/Types>
 
 #include <QDBusConnection>
@@ -46,6 +48,7 @@ private:
     int m_argc = 1;
     char m_arg0[16] = "quiboplugin";
     char *m_argv[2] = {m_arg0, nullptr};
+    Tp::AccountManagerPtr m_accounts;
 };
 
 void TestCredentialFailure::initTestCase()
@@ -57,6 +60,11 @@ void TestCredentialFailure::initTestCase()
     QVERIFY(AccountsFixture::setUp());
     AccountsUI::NetworkSessionManager::setBehaviour(AccountsUI::NetworkSessionManager::Ready);
     QVERIFY(resetService());
+    // Mission Control runs before any case, as on a device: started later (by
+    // a case's account removal), it would end the proving connection of the
+    // next case as one it does not know.
+    m_accounts = Tp::AccountManager::create();
+    QVERIFY(finishes(m_accounts->becomeReady()));
 
     // signond starts on demand in this session, but with a storage place it
     // cannot create: it leaves the bus without answering.

@@ -86,13 +86,6 @@ bool fileContains(const QString &path, const QString &text)
     return !grep.waitForFinished(10000) || grep.exitCode() != 1;
 }
 
-template <typename Op>
-bool finishes(Op *op, int timeout = 20000)
-{
-    QSignalSpy done(op, &Tp::PendingOperation::finished);
-    return (done.count() || done.wait(timeout)) && !op->isError();
-}
-
 } // namespace
 
 class TestStoring : public QObject
