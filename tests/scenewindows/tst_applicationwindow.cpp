@@ -89,6 +89,8 @@ private Q_SLOTS:
     void viewportScrollsByDragAndKeepsFocusInSight();
     void typeAndReturn();
     void keyboardBarOverASheet();
+    void keyboardBarComesWithTheKeyboard_data();
+    void keyboardBarComesWithTheKeyboard();
     void screenshotIsWritten();
     void activeWindowIsTheOneShownLast();
 
@@ -605,6 +607,52 @@ void TestApplicationWindow::keyboardBarOverASheet()
     QCOMPARE(bar->geometry().bottom(), 480.0);
     UI_VERIFY(*ui, clickActionKey());
     QCOMPARE(returned.count(), 1);
+}
+
+void TestApplicationWindow::keyboardBarComesWithTheKeyboard_data()
+{
+    QTest::addColumn<bool>("keyboardFirst");
+    QTest::newRow("keyboard comes after the window") << false;
+    QTest::newRow("keyboard up before the window") << true;
+}
+
+// The window makes its keyboard bar late; nobody asks it for the bar here
+// until the bar must already be on the screen.
+void TestApplicationWindow::keyboardBarComesWithTheKeyboard()
+{
+    QFETCH(bool, keyboardFirst);
+    if (keyboardFirst) {
+        delete ui;
+        delete window.data();
+        MInputMethodState::instance()->requestSoftwareInputPanel();
+        window = new MApplicationWindow;
+        ui = new UiDriver(window);
+        UI_VERIFY(*ui, showWindow());
+    }
+    ColumnPage page;
+    auto *edit = page.add(new MTextEdit(MTextEditModel::SingleLine));
+    page.appear(window);
+    const QRectF before = page.geometry();
+    const auto bars = [this] {
+        QList<MInputPanelBar *> found;
+        const QList<QGraphicsItem *> items = window->scene()->items();
+        for (QGraphicsItem *item : items) {
+            if (auto *bar = qobject_cast<MInputPanelBar *>(item->toGraphicsObject()))
+                found << bar;
+        }
+        return found;
+    };
+    for (MInputPanelBar *bar : bars())
+        QVERIFY(!bar->isVisible());
+
+    UI_VERIFY(*ui, click(edit));
+    QVERIFY(edit->hasFocus());
+    const QList<MInputPanelBar *> shown = bars();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown.first()->isVisible());
+    QCOMPARE(page.geometry().bottom(), shown.first()->geometry().top());
+    QVERIFY(page.geometry().height() < before.height());
+    QCOMPARE(window->inputPanelBar(), shown.first());
 }
 
 void TestApplicationWindow::screenshotIsWritten()

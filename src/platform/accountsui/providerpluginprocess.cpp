@@ -88,8 +88,12 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
     : QObject(nullptr)
     , d(new Private(argc, argv))
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        // Nothing here draws with OpenGL: plain raster windows spare the GL
+        // stack (and its driver) being loaded when the first window is made.
+        QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
         d->ownApplication = new QApplication(argc, argv);
+    }
     theInstance = this;
     bool ok = false;
     const int limit = qEnvironmentVariableIntValue("QUIBO_SAVE_TIMEOUT_MS", &ok);

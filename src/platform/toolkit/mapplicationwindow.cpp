@@ -42,6 +42,9 @@ struct MApplicationWindow::Private {
     MNavigationBar *navigationBar = nullptr;
     MToolBar *toolBar = nullptr;
     QPointer<QGraphicsWidget> inputPanelBar;
+    // The keyboard's own bar is made when the keyboard first comes (or when
+    // asked for), not with the window: it shows only with the keyboard.
+    bool keyboardBarPending = true;
     QPointer<MApplicationPage> page;
     QMetaObject::Connection pageModelConnection;
     // What the tool bar shows: buttons of its own for plain actions, and the
@@ -73,7 +76,6 @@ MApplicationWindow::MApplicationWindow(QWidget *parent)
     connect(sceneManager(), &MSceneManager::sceneWindowsChanged, this, &MApplicationWindow::updateChrome);
     connect(MInputMethodState::instance(), &MInputMethodState::inputPanelVisibilityChanged, this,
             &MApplicationWindow::updateChrome);
-    setInputPanelBar(new MInputPanelBar);
     updateChrome();
 }
 
@@ -119,6 +121,7 @@ bool MApplicationWindow::isToolBarVisible() const
 
 void MApplicationWindow::setInputPanelBar(QGraphicsWidget *bar)
 {
+    d->keyboardBarPending = false;
     if (bar == d->inputPanelBar)
         return;
     delete d->inputPanelBar.data();
@@ -137,6 +140,8 @@ void MApplicationWindow::setInputPanelBar(QGraphicsWidget *bar)
 
 QGraphicsWidget *MApplicationWindow::inputPanelBar() const
 {
+    if (d->keyboardBarPending)
+        const_cast<MApplicationWindow *>(this)->setInputPanelBar(new MInputPanelBar);
     return d->inputPanelBar;
 }
 
@@ -247,6 +252,11 @@ void MApplicationWindow::rebuildToolBar()
 
 void MApplicationWindow::updateChrome()
 {
+    if (d->keyboardBarPending && MInputMethodState::instance()->isSoftwareInputPanelVisible()) {
+        // Places itself and comes back here.
+        setInputPanelBar(new MInputPanelBar);
+        return;
+    }
     const QSizeF size = visibleSceneSize();
     MApplicationPage *page = d->page;
     qreal top = 0;
