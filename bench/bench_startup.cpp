@@ -700,7 +700,7 @@ int main(int argc, char **argv)
                 "alternating\n",
                 x.display.c_str(), o.runs);
     auto watcher = std::make_unique<Watcher>(dpy, damageEvent, o);
-    Series ours, floor;
+    Series ours, floor, raster;
     std::string size = "854x480";
     const std::string oursLog = logs + "/ours.log", floorLog = logs + "/floor.log";
     auto runOurs = [&](int run) {
@@ -711,6 +711,13 @@ int main(int argc, char **argv)
     auto runFloor = [&](int run) {
         const Result r = watcher->run({o.floor, "--size", size}, x.display, floorLog);
         printResult("floor", run, r, floorLog);
+        return r;
+    };
+    // Not the floor of the rows: the bare program with the plugin's own
+    // choice of raster windows, to show what remains of ours besides GL.
+    auto runRaster = [&](int run) {
+        const Result r = watcher->run({o.floor, "--size", size, "--raster"}, x.display, floorLog);
+        printResult("raster", run, r, floorLog);
         return r;
     };
     // The warm-up fills the file cache, starts the session's services and
@@ -728,6 +735,7 @@ int main(int argc, char **argv)
             floor.add(runFloor(run));
             ours.add(runOurs(run));
         }
+        raster.add(runRaster(run));
     }
     watcher.reset(); // its shared memory goes with the display
     XCloseDisplay(dpy);
@@ -740,6 +748,13 @@ int main(int argc, char **argv)
     printSpread("first pixels", ours, floor, &Series::firstPixels);
     printSpread("complete", ours, floor, &Series::complete);
     printSpread("VmHWM MiB", ours, floor, &Series::hwm);
+    std::printf("against the bare program with raster windows too (no GL stack, as ours):\n");
+    printSpread("first pixels", ours, raster, &Series::firstPixels);
+    printSpread("complete", ours, raster, &Series::complete);
+    printSpread("VmHWM MiB", ours, raster, &Series::hwm);
+    if (!ours.firstPixels.empty() && !raster.firstPixels.empty() && !raster.complete.empty())
+        std::printf("  ratio          first pixels %.2f, complete %.2f\n",
+                    median(ours.firstPixels) / median(raster.firstPixels), median(ours.complete) / median(raster.complete));
     std::printf("ROW\tfirst pixels of the sign-in window\t%s\t%s\tms\tratio<=1.25\n",
                 figure(ours.firstPixels, ours.failures).c_str(), figure(floor.firstPixels, floor.failures).c_str());
     std::printf("ROW\tsign-in page complete\t%s\t%s\tms\tratio<=1.25\n",

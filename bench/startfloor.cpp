@@ -1,8 +1,11 @@
 // The start-up floor: a bare QGraphicsView window showing a page like the
 // sign-in page, every part a plain graphics item. Links Qt only.
 //
-//   bench_startfloor [--size WxH]
+//   bench_startfloor [--size WxH] [--raster]
+//
+// --raster: no GL stack for the window, as the plugin process has it.
 #include <QApplication>
+#include <QByteArray>
 #include <QFont>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -54,6 +57,10 @@ void button(QGraphicsScene &scene, const QString &label, qreal x, qreal y, qreal
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--raster")
+            QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    }
     QApplication app(argc, argv);
     QSize size(854, 480);
     const QStringList args = app.arguments();
