@@ -219,7 +219,7 @@ int main(int argc, char **argv)
                                           return a.stall < b.stall;
                                       })->stall;
             const QString contacts = BenchUsers::grouped(large.contacts);
-            BenchUsers::printRow(QStringLiteral("longest GUI stall while a %1-contact store loads").arg(contacts),
+            BenchUsers::printRow(QStringLiteral("longest GUI stall while a %1-contact store loads, settings bench").arg(contacts),
                                  storeStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
             BenchUsers::printRow(QStringLiteral("longest GUI stall while the settings of a %1-contact account fill").arg(contacts),
                                  settingsStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
