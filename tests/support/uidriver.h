@@ -112,9 +112,7 @@ public:
     T *waitForWindow(int timeout = 5000)
     {
         T *found = nullptr;
-        if (!SignalWait([&] { return (found = topWindow<T>()) != nullptr; })
-                 .on(sceneManager(), &MSceneManager::sceneWindowsChanged)
-                 .wait(timeout))
+        if (!waitForScene([&] { return (found = topWindow<T>()) != nullptr; }, timeout))
             m_error = QStringLiteral("no %1 appeared within %2 ms").arg(QLatin1String(T::staticMetaObject.className())).arg(timeout);
         return found;
     }
