@@ -15,7 +15,6 @@
 #include <TelepathyQt/Types>
 
 #include <QBuffer>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -121,13 +120,8 @@ qint64 median(QList<qint64> values)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed runs."), QStringLiteral("n"),
-                                        QStringLiteral("9"));
-    parser.addOption(runsOption);
-    parser.process(app);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const int runs = BenchUsers::parseRuns(app, QStringLiteral("Committing every setting, against the bare calls"),
+                                           QStringLiteral("Timed runs."), 9);
 
     Tp::registerTypes();
     Tp::enableWarnings(false);

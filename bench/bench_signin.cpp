@@ -29,7 +29,6 @@
 #include <TelepathyQt/Types>
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -392,14 +391,8 @@ int main(int argc, char **argv)
 {
     qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Sign-in on the page, pressed to saved, against the bare calls"));
-    parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Timed pairs of runs."),
-                                        QStringLiteral("n"), QStringLiteral("15"));
-    parser.addOption(runsOption);
-    parser.process(app);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const int runs = BenchUsers::parseRuns(app, QStringLiteral("Sign-in on the page, pressed to saved, against the bare calls"),
+                                           QStringLiteral("Timed pairs of runs."), 15);
 
     if (!AccountsFixture::setUp()) {
         std::fprintf(stderr, "run me inside scripts/private-session\n");

@@ -45,6 +45,18 @@ Options parseOptions(const QCoreApplication &app, const QString &description, co
             qMax(1, parser.value(runsOption).toInt())};
 }
 
+int parseRuns(const QCoreApplication &app, const QString &description, const QString &runsHelp, int defaultRuns)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), runsHelp, QStringLiteral("n"),
+                                        QString::number(defaultRuns));
+    parser.addOption(runsOption);
+    parser.process(app);
+    return qMax(1, parser.value(runsOption).toInt());
+}
+
 void quietLogs()
 {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {

@@ -32,6 +32,8 @@ struct Options {
     int runs;
 };
 Options parseOptions(const QCoreApplication &app, const QString &description, const QString &runsHelp);
+// For benchmarks of a fixed size: --runs only.
+int parseRuns(const QCoreApplication &app, const QString &description, const QString &runsHelp, int defaultRuns);
 
 // The program's own log lines are not what is measured: only critical
 // and fatal messages are shown.
