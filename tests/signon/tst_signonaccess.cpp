@@ -103,7 +103,10 @@ void TestSignonAccess::initTestCase()
     QSignalSpy failed(identity.get(), &SignOn::Identity::error);
     identity->storeCredentials(info);
     QVERIFY(stored.wait(20000));
-    QVERIFY(failed.isEmpty());
+    if (!failed.isEmpty()) {
+        const SignOn::Error e = failed.first().at(0).value<SignOn::Error>();
+        QFAIL(qPrintable(QStringLiteral("%1 %2").arg(e.type()).arg(e.message())));
+    }
     m_id = stored.first().at(0).toUInt();
     QVERIFY(m_id != 0);
 
