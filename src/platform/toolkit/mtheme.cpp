@@ -27,6 +27,9 @@ struct Theme {
     QSet<QString> styleNames;
     QSet<QString> warnedStyles;
     QSet<QString> warnedImages;
+    // Image id -> its file, or empty: a lookup costs a stat per extension and
+    // every image widget asks on each size hint.
+    QHash<QString, QString> imageFiles;
     quint64 generation = 1;
 };
 
@@ -92,6 +95,7 @@ Theme &loadedTheme()
     t.rules.clear();
     t.resolved.clear();
     t.styleNames.clear();
+    t.imageFiles.clear();
     const QDir dir(MTheme::themeDirectory());
     const QStringList sheets = dir.entryList(QStringList() << QStringLiteral("*.css"), QDir::Files, QDir::Name);
     if (sheets.isEmpty())
@@ -120,13 +124,21 @@ void merge(QVariantMap &into, const Theme &t, const QString &selector)
 
 QString imageFile(const QString &id)
 {
+    Theme &t = theme();
+    const auto known = t.imageFiles.constFind(id);
+    if (known != t.imageFiles.constEnd())
+        return *known;
     const QDir dir(MTheme::themeDirectory() + QStringLiteral("/images"));
+    QString found;
     for (const char *ext : {".svg", ".png", ".jpg"}) {
         const QString path = dir.filePath(id + QLatin1String(ext));
-        if (QFileInfo::exists(path))
-            return path;
+        if (QFileInfo::exists(path)) {
+            found = path;
+            break;
+        }
     }
-    return QString();
+    t.imageFiles.insert(id, found);
+    return found;
 }
 } // namespace
 
