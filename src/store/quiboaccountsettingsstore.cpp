@@ -91,7 +91,7 @@ struct QuiboAccountSettingsStore::Private {
     StoreUnits::Unblocking unblocking;
     // The roster's proxy that getBlockingList() read last (its generation);
     // 0 before.
-    quint64 contactManager = 0;
+    quint64 rosterRead = 0;
     StoreUnits::Profile profile;
     // Owned by the connection's interface cache; QPointer drops them with an
     // earlier connection that is gone.
@@ -815,17 +815,17 @@ void QuiboAccountSettingsStore::getBlockingList()
     qWarning() << Q_FUNC_INFO;
     if (!d->connectionReady())
         return;
-    const quint64 previous = d->contactManager;
-    d->contactManager = d->roster->generation();
+    const quint64 previous = d->rosterRead;
+    d->rosterRead = d->roster->generation();
     // Contacts resolved on an earlier connection cannot be unblocked on this one.
-    if (previous != d->contactManager && !d->unblocking.identifiers.isEmpty())
+    if (previous != d->rosterRead && !d->unblocking.identifiers.isEmpty())
         d->resolveContactsToUnblock(this);
     // Read in the roster's thread, in allKnownContacts() order.
     RosterReply *read = d->roster->readBlocked(RosterReadTimeoutMs);
-    const quint64 readOn = d->contactManager;
+    const quint64 readOn = d->rosterRead;
     connect(read, &Tp::PendingOperation::finished, this, [this, read, readOn] {
         // Answers of an earlier connection's roster count no more.
-        if (readOn != d->contactManager)
+        if (readOn != d->rosterRead)
             return;
         if (read->isError()) {
             if (read->errorName() != RosterLink::NoContactManager) {
@@ -855,7 +855,7 @@ void QuiboAccountSettingsStore::Private::resolveContactsToUnblock(QuiboAccountSe
 {
     // Without a roster read yet the identifiers stay staged: the commit
     // resolves them on the connection it has then.
-    if (!contactManager) {
+    if (!rosterRead) {
         qWarning() << "0 ContactManager..NOT setting unblocked contacts";
         return;
     }

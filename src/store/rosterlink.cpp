@@ -301,9 +301,8 @@ void RosterWorker::finishShutdown()
     deleteLater();
 }
 
-RosterReply::RosterReply(quint64 generation, const QStringList &identifiers, int timeoutMs, QObject *parent)
+RosterReply::RosterReply(const QStringList &identifiers, int timeoutMs, QObject *parent)
     : Tp::PendingOperation(Tp::SharedPtr<Tp::RefCounted>())
-    , mGeneration(generation)
     , mIdentifiers(identifiers)
 {
     setParent(parent);
@@ -362,16 +361,6 @@ void RosterLink::ensureWorker()
     mThread->start();
 }
 
-RosterReply *RosterLink::request(const QStringList &identifiers, int timeoutMs, quint64 *id)
-{
-    *id = ++mNextRequest;
-    auto *reply = new RosterReply(mGeneration, identifiers, timeoutMs, this);
-    mPending.insert(*id, reply);
-    const quint64 key = *id;
-    connect(reply, &QObject::destroyed, this, [this, key] { mPending.remove(key); });
-    return reply;
-}
-
 void RosterLink::onAnswered(quint64 id, bool ok, const QString &errorName, const QString &errorMessage,
                             const QStringList &result)
 {
@@ -386,20 +375,16 @@ void RosterLink::onAnswered(quint64 id, bool ok, const QString &errorName, const
 
 RosterReply *RosterLink::open(const QString &busName, const QString &objectPath, int timeoutMs)
 {
-    ensureWorker();
     ++mGeneration;
     mReady = false;
     mBusName = busName;
     mObjectPath = objectPath;
-    quint64 id = 0;
-    RosterReply *reply = request(QStringList(), timeoutMs, &id);
-    mOpenRequest = id;
-    const quint64 generation = mGeneration;
-    RosterWorker *worker = mWorker;
-    QMetaObject::invokeMethod(
-        worker, [worker, id, generation, busName, objectPath] { worker->open(id, generation, busName, objectPath); },
-        Qt::QueuedConnection);
-    return reply;
+    return post(
+        QStringList(), timeoutMs,
+        [busName, objectPath](RosterWorker *worker, quint64 id, quint64 generation) {
+            worker->open(id, generation, busName, objectPath);
+        },
+        &mOpenRequest);
 }
 
 void RosterLink::close()
@@ -422,11 +407,15 @@ bool RosterLink::isOpenFor(const QString &busName, const QString &objectPath) co
 }
 
 template <typename Call>
-RosterReply *RosterLink::post(const QStringList &identifiers, int timeoutMs, Call call)
+RosterReply *RosterLink::post(const QStringList &identifiers, int timeoutMs, Call call, quint64 *requestId)
 {
     ensureWorker();
-    quint64 id = 0;
-    RosterReply *reply = request(identifiers, timeoutMs, &id);
+    const quint64 id = ++mNextRequest;
+    if (requestId)
+        *requestId = id;
+    auto *reply = new RosterReply(identifiers, timeoutMs, this);
+    mPending.insert(id, reply);
+    connect(reply, &QObject::destroyed, this, [this, id] { mPending.remove(id); });
     RosterWorker *worker = mWorker;
     const quint64 generation = mGeneration;
     QMetaObject::invokeMethod(

@@ -25,15 +25,12 @@ public:
     QStringList identifiers() const { return mIdentifiers; }
     // What the worker read (the blocked identifiers).
     QStringList result() const { return mResult; }
-    // The proxy the request went to: see RosterLink::generation().
-    quint64 generation() const { return mGeneration; }
 
 private:
     friend class RosterLink;
-    RosterReply(quint64 generation, const QStringList &identifiers, int timeoutMs, QObject *parent);
+    RosterReply(const QStringList &identifiers, int timeoutMs, QObject *parent);
     void answer(bool ok, const QString &errorName, const QString &errorMessage, const QStringList &result);
 
-    quint64 mGeneration;
     QStringList mIdentifiers;
     QStringList mResult;
     QTimer mLimit;
@@ -80,10 +77,9 @@ public:
     RosterReply *unblock(const QStringList &identifiers, int timeoutMs);
 
 private:
-    RosterReply *request(const QStringList &identifiers, int timeoutMs, quint64 *id);
     // A request, then call(worker, id, generation) in the worker's thread.
     template <typename Call>
-    RosterReply *post(const QStringList &identifiers, int timeoutMs, Call call);
+    RosterReply *post(const QStringList &identifiers, int timeoutMs, Call call, quint64 *requestId = nullptr);
     void onAnswered(quint64 id, bool ok, const QString &errorName, const QString &errorMessage,
                     const QStringList &result);
     void ensureWorker();

@@ -598,7 +598,6 @@ void MLabelView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     const int link = d->pressedLink;
     const QString anchor = d->pressedAnchor;
     const std::shared_ptr<LaidOutText> pressed = std::move(d->pressed);
-    d->pressed.reset();
     d->pressedLink = -1;
     d->pressedAnchor.clear();
     update();
