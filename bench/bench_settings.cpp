@@ -131,6 +131,14 @@ Timing median(QList<Timing> values)
     return values.at(values.size() / 2);
 }
 
+qint64 worstStall(const QList<Timing> &values)
+{
+    qint64 worst = 0;
+    for (const Timing &t : values)
+        worst = std::max(worst, t.stall);
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,21 +211,14 @@ int main(int argc, char **argv)
         }
         const Timing sm = median(settings);
         const Timing bm = median(store);
+        const qint64 settingsStall = worstStall(settings);
+        const qint64 storeStall = worstStall(store);
         const bool isLarge = c.name == largeName;
         std::printf("%-6s %8d %8d %8d | %11lld %9lld %6.2f | %11lld ms %8lld ms\n", c.label, isLarge ? large.contacts : 4,
                     isLarge ? large.blocked : 1, isLarge ? large.fields : 9, static_cast<long long>(sm.wall),
                     static_cast<long long>(bm.wall), double(sm.wall) / qMax<qint64>(1, bm.wall),
-                    static_cast<long long>(std::max_element(settings.begin(), settings.end(),
-                                                            [](const Timing &a, const Timing &b) { return a.stall < b.stall; })->stall),
-                    static_cast<long long>(std::max_element(store.begin(), store.end(),
-                                                            [](const Timing &a, const Timing &b) { return a.stall < b.stall; })->stall));
+                    static_cast<long long>(settingsStall), static_cast<long long>(storeStall));
         if (isLarge) {
-            const qint64 settingsStall = std::max_element(settings.begin(), settings.end(), [](const Timing &a, const Timing &b) {
-                                             return a.stall < b.stall;
-                                         })->stall;
-            const qint64 storeStall = std::max_element(store.begin(), store.end(), [](const Timing &a, const Timing &b) {
-                                          return a.stall < b.stall;
-                                      })->stall;
             const QString contacts = BenchUsers::grouped(large.contacts);
             BenchUsers::printRow(QStringLiteral("longest GUI stall while a %1-contact store loads, settings bench").arg(contacts),
                                  storeStall, QStringLiteral("ms"), QStringLiteral("now<=16"));

@@ -105,16 +105,23 @@ QString grouped(int n)
     return c.toString(n);
 }
 
+namespace {
+void row(const QString &what, double now, const QString &floor, const QString &unit, const QString &goal)
+{
+    std::printf("ROW\t%s\t%g\t%s\t%s\t%s\n", qPrintable(what), now, qPrintable(floor), qPrintable(unit),
+                qPrintable(goal));
+    std::fflush(stdout);
+}
+} // namespace
+
 void printRow(const QString &what, double now, double floor, const QString &unit, const QString &goal)
 {
-    std::printf("ROW\t%s\t%g\t%g\t%s\t%s\n", qPrintable(what), now, floor, qPrintable(unit), qPrintable(goal));
-    std::fflush(stdout);
+    row(what, now, QString::asprintf("%g", floor), unit, goal);
 }
 
 void printRow(const QString &what, double now, const QString &unit, const QString &goal)
 {
-    std::printf("ROW\t%s\t%g\t-\t%s\t%s\n", qPrintable(what), now, qPrintable(unit), qPrintable(goal));
-    std::fflush(stdout);
+    row(what, now, QStringLiteral("-"), unit, goal);
 }
 
 } // namespace BenchUsers
