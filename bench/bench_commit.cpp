@@ -109,13 +109,9 @@ QDBusMessage propertySet(const QString &service, const QString &path, const QStr
     return m;
 }
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 } // namespace
+
+using BenchUsers::median;
 
 int main(int argc, char **argv)
 {

@@ -379,13 +379,9 @@ private:
     bool m_accountOnline = false;
 };
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
 } // namespace
+
+using BenchUsers::median;
 
 int main(int argc, char **argv)
 {

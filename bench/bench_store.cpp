@@ -187,8 +187,7 @@ qint64 medianOf(const QList<Timing> &values, qint64 Timing::*field)
     QList<qint64> v;
     for (const Timing &t : values)
         v << t.*field;
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
+    return BenchUsers::median(v);
 }
 
 qint64 worstOf(const QList<Timing> &values, qint64 Timing::*field)

@@ -65,6 +65,12 @@ void quietLogs()
     });
 }
 
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
 qint64 cpuMs()
 {
     timespec t;

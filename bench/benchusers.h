@@ -3,6 +3,7 @@
 
 // Users of the local service for the benchmarks, and what the benchmarks share.
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QTimer>
 
@@ -38,6 +39,9 @@ int parseRuns(const QCoreApplication &app, const QString &description, const QSt
 // The program's own log lines are not what is measured: only critical
 // and fatal messages are shown.
 void quietLogs();
+
+// The middle value (the upper one of an even count); 0 for none.
+qint64 median(QList<qint64> values);
 
 // This process's CPU time in ms: the client's share, without the services'.
 qint64 cpuMs();
