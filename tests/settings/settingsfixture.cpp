@@ -188,16 +188,6 @@ bool SettingsRun::waitUntilOffline(int timeoutMs)
                      timeoutMs);
 }
 
-bool SettingsRun::waitForEvent(const QString &event, int timeoutMs)
-{
-    return waitUntil(this, &SettingsRun::noted, [this, event] { return events.contains(event); }, timeoutMs);
-}
-
-void SettingsRun::note(const QString &event)
-{
-    events << event;
-    Q_EMIT noted();
-}
 
 bool SettingsRun::reveal(QGraphicsItem *item)
 {

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "eventlog.h"
+
 class QuiboAccountPlugin;
 class QuiboAccountSetupContext;
 class QuiboAccountEditWidget;
@@ -45,7 +47,7 @@ bool agToolEnabled(Accounts::AccountId id);
 // The Telepathy accounts that are enabled and online, by mc-tool.
 QStringList onlineAccountsByMcTool();
 
-class SettingsRun : public QObject
+class SettingsRun : public EventLog
 {
     Q_OBJECT
 public:
@@ -64,8 +66,6 @@ public:
     // Opens the choice and taps its entry.
     bool choose(MComboBox *choice, int index);
     QStringList bannerTexts() const;
-    // Until `event` is among the events.
-    bool waitForEvent(const QString &event, int timeoutMs = 30000);
 
     std::unique_ptr<QuiboAccountPlugin> plugin;
     QuiboAccountSetupContext *context = nullptr;
@@ -73,13 +73,6 @@ public:
     QuiboAccountEditWidgetView *view = nullptr;
     MApplicationWindow *window = nullptr;
     std::unique_ptr<UiDriver> ui;
-    QStringList events;
-
-Q_SIGNALS:
-    void noted();
-
-private:
-    void note(const QString &event);
 };
 
 // Prepares the process: private account database, Telepathy types, English.

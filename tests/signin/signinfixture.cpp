@@ -68,22 +68,12 @@ bool SignInRun::open()
     return waitForUi([this] { return findPage(); }, 5000);
 }
 
-bool SignInRun::waitForEvents(const std::function<bool()> &done, int timeoutMs)
-{
-    return SignalWait(done).on(this, &SignInRun::noted).wait(timeoutMs);
-}
-
 bool SignInRun::waitForQuit(int timeoutMs)
 {
     return waitUntil(plugin.get(), &AccountsUI::ProviderPluginProcess::quitRequested,
                      [this] { return plugin->hasQuit(); }, timeoutMs);
 }
 
-void SignInRun::note(const QString &event)
-{
-    events << event;
-    Q_EMIT noted();
-}
 
 bool SignInRun::findPage()
 {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "eventlog.h"
 #include "mbutton.h"
 #include "mtextedit.h"
 
@@ -27,7 +28,7 @@ namespace Accounts {
 class Account;
 }
 
-class SignInRun : public QObject
+class SignInRun : public EventLog
 {
     Q_OBJECT
 public:
@@ -62,17 +63,10 @@ public:
     QuiboAccountWidget *widget = nullptr;
     MApplicationWindow *window = nullptr;
     std::unique_ptr<UiDriver> ui;
-    QStringList events;
-    // Until `done()` holds, looked at again on each new event.
-    bool waitForEvents(const std::function<bool()> &done, int timeoutMs = 20000);
     // Until the plugin asked to quit.
     bool waitForQuit(int timeoutMs = 10000);
 
-Q_SIGNALS:
-    void noted();
-
 private:
-    void note(const QString &event);
     bool findPage();
     QPointer<MTextEdit> m_nameEdit;
     QPointer<MTextEdit> m_passwordEdit;

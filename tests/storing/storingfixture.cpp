@@ -86,12 +86,11 @@ void Validation::start(const Credentials &credentials)
 
 bool Validation::waitForOutcome(int timeout)
 {
-    return waitUntil(this, &Validation::noted,
-                     [this] {
-                         return events.contains(QStringLiteral("validated"))
-                             || !events.filter(QStringLiteral("error0:")).isEmpty();
-                     },
-                     timeout);
+    return waitForEvents(
+        [this] {
+            return events.contains(QStringLiteral("validated")) || !events.filter(QStringLiteral("error0:")).isEmpty();
+        },
+        timeout);
 }
 
 QuiboAccountValidator *Validation::validator() const
@@ -99,11 +98,6 @@ QuiboAccountValidator *Validation::validator() const
     return context->findChild<QuiboAccountValidator *>();
 }
 
-void Validation::note(const QString &event)
-{
-    events << event;
-    Q_EMIT noted();
-}
 
 QStringList failure(const QString &errorName)
 {
@@ -163,23 +157,12 @@ void FrameworkRun::signIn(const Credentials &credentials)
 
 bool FrameworkRun::waitUntilDone(int timeout)
 {
-    return waitUntil(this, &FrameworkRun::noted,
-                     [this] {
-                         return events.contains(QStringLiteral("saved")) || events.contains(QStringLiteral("quit"))
-                             || !events.filter(QStringLiteral("error0:")).isEmpty();
-                     },
-                     timeout);
-}
-
-bool FrameworkRun::waitForEvent(const QString &event, int timeout)
-{
-    return waitUntil(this, &FrameworkRun::noted, [this, event] { return events.contains(event); }, timeout);
-}
-
-void FrameworkRun::note(const QString &event)
-{
-    events << event;
-    Q_EMIT noted();
+    return waitForEvents(
+        [this] {
+            return events.contains(QStringLiteral("saved")) || events.contains(QStringLiteral("quit"))
+                || !events.filter(QStringLiteral("error0:")).isEmpty();
+        },
+        timeout);
 }
 
 QuiboAccountWidget *FrameworkRun::findWidget() const

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "eventlog.h"
 #include "logcapture.h"
 #include <QtGlobal>
 
@@ -49,7 +50,7 @@ void enterCredentials(QuiboAccountWidget *widget, const Credentials &credentials
 // A new account's setup context with its sign-in widget, outside the
 // framework, and what it tells the framework and the views, in order:
 // "validating", "validated", "failed:<name>", "error0:<message>".
-class Validation : public QObject
+class Validation : public EventLog
 {
     Q_OBJECT
 public:
@@ -64,13 +65,6 @@ public:
     std::unique_ptr<Accounts::Account> account;
     std::unique_ptr<QuiboAccountSetupContext> context;
     std::unique_ptr<QuiboAccountWidget> widget;
-    QStringList events;
-
-Q_SIGNALS:
-    void noted();
-
-private:
-    void note(const QString &event);
 };
 
 // The events of a refused validation.
@@ -83,7 +77,7 @@ bool setConnectFault(const QString &errorName, uint delayMs = 0, int count = 1);
 // A new account opened by the framework as "quiboplugin --create quibo"
 // does, without the command line and exec()'s event loop; what the setup
 // context and the framework report, in order.
-class FrameworkRun : public QObject
+class FrameworkRun : public EventLog
 {
     Q_OBJECT
 public:
@@ -96,20 +90,13 @@ public:
     // Until the framework saved the account, ended without saving it, or the
     // context reported an error.
     bool waitUntilDone(int timeout = 30000);
-    // Until `event` is among the events.
-    bool waitForEvent(const QString &event, int timeout = 30000);
 
     Accounts::Account *account;
     std::unique_ptr<QuiboAccountPlugin> plugin;
     QuiboAccountSetupContext *context = nullptr;
     QuiboAccountWidget *widget = nullptr;
-    QStringList events;
-
-Q_SIGNALS:
-    void noted();
 
 private:
-    void note(const QString &event);
     QuiboAccountWidget *findWidget() const;
 };
 
