@@ -96,6 +96,16 @@ bool resetService()
         && controlOk(QStringLiteral("Reset"), {qEnvironmentVariable("QUIBO_SERVICE_SEED")});
 }
 
+bool finishes(Tp::PendingOperation *op, int timeoutMs)
+{
+    QSignalSpy done(op, &Tp::PendingOperation::finished);
+    if (!op->isFinished() && !done.wait(timeoutMs))
+        return false;
+    if (op->isError())
+        qWarning().noquote() << "operation failed:" << op->errorName() << op->errorMessage();
+    return !op->isError();
+}
+
 BusListener::BusListener(Outcome *outcome)
     : mOutcome(outcome)
 {
@@ -137,9 +147,7 @@ bool Client::ready()
 {
     if (mManager->isReady())
         return true;
-    Tp::PendingReady *op = mManager->becomeReady();
-    QSignalSpy done(op, &Tp::PendingOperation::finished);
-    return done.wait(20000) && !op->isError();
+    return finishes(mManager->becomeReady());
 }
 
 Outcome Client::connect(const QVariantMap &parameters, const Tp::Features &features)

@@ -26,6 +26,10 @@ QDBusMessage control(const QString &method, const QVariantList &args = QVariantL
 bool controlOk(const QString &method, const QVariantList &args = QVariantList());
 // Starts from the demo data with no faults.
 bool resetService();
+
+// A Telepathy operation that ends in time and without an error (which is
+// logged).
+bool finishes(Tp::PendingOperation *op, int timeoutMs = 20000);
 // A method call on a connection's object, waited for.
 QDBusMessage callConnection(const Tp::ConnectionPtr &connection, const QString &interface, const QString &method,
                             const QVariantList &args = QVariantList());

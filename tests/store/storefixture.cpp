@@ -37,12 +37,7 @@ const QString BlockedListRead = QStringLiteral("Blocked contacts read:");
 
 bool finished(Tp::PendingOperation *op)
 {
-    QSignalSpy done(op, &Tp::PendingOperation::finished);
-    if (!op->isFinished() && !done.wait(Timeout))
-        return false;
-    if (op->isError())
-        qWarning().noquote() << "operation failed:" << op->errorName() << op->errorMessage();
-    return !op->isError();
+    return ZephraTest::finishes(op, Timeout);
 }
 
 } // namespace

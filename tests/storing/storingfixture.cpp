@@ -239,8 +239,3 @@ bool waitForNoServiceConnections(int timeout)
     return waitOnConnectionStatus([] { return serviceConnections().isEmpty(); }, timeout);
 }
 
-bool finishes(Tp::PendingOperation *op, int timeout)
-{
-    QSignalSpy done(op, &Tp::PendingOperation::finished);
-    return (done.count() || done.wait(timeout)) && !op->isError();
-}

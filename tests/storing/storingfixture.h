@@ -15,9 +15,7 @@
 #include "logcapture.h"
 #include <QtGlobal>
 
-namespace Tp {
-class PendingOperation;
-}
+#include "zephraclient.h"
 
 #include <functional>
 #include <memory>
@@ -126,8 +124,7 @@ QStringList serviceConnections();
 // connection's status changes.
 bool waitForNoServiceConnections(int timeout = 10000);
 
-// A Telepathy operation that ends in time and without an error.
-bool finishes(Tp::PendingOperation *op, int timeout = 20000);
+using ZephraTest::finishes;
 // Until `done()` holds, looked at again whenever a connection's status changes.
 bool waitOnConnectionStatus(const std::function<bool()> &done, int timeout = 10000);
 
