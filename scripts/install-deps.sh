@@ -13,8 +13,9 @@ packages=(
   # the start-up benchmark watches windows through the X damage extension
   libx11-dev libxdamage-dev libxext-dev
   # the sanitizer build of the tests and the fuzz targets: clang, its sanitizer
-  # runtimes and libFuzzer
-  clang libclang-rt-14-dev
+  # runtimes and libFuzzer, and the symbolizer that names the functions in a
+  # report (the leak suppressions match those names)
+  clang libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -29,6 +29,10 @@ if [ "${QUIBO_SANITIZE:-1}" != 0 ]; then
   reports=$asan/sanitizer-reports
   rm -rf "$reports"
   mkdir -p "$reports"
+  # The suppressions name functions: without a symbolizer nothing matches and
+  # every test fails on the libraries' known leaks. Prove it works first.
+  export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}
+  "$here/scripts/sanitizer-check" "$asan/sanitizer-check" || exit 1
   # Qt and the other libraries are built without frame pointers: only the slow
   # unwinder gives the stacks that the suppressions match.
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=20:log_path=$reports/asan:log_exe_name=1
