@@ -38,6 +38,8 @@
 #include <QUrl>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 const QString online = QStringLiteral("Online");
 const QString panelStyle = QStringLiteral("CommonPanelInverted");
@@ -89,7 +91,8 @@ struct QuiboAccountEditWidgetView::Private {
     QPointer<EditProfilePage> profilePage;
 
     QStringList blockedContacts;
-    bool offline = false;
+    // Until the store says the connection is usable.
+    bool offline = true;
     uint otherAccountId = 0;
     int attributeExtensionId = 0;
 
@@ -294,16 +297,18 @@ void QuiboAccountEditWidgetView::disconnectInputs()
 void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modifications)
 {
     QuiboAccountEditWidgetModel *m = d->controller->model();
-    AbstractQuiboSetupContext *context = d->controller->setupContext();
+    // A name being typed when the connection goes is the user's edit, kept
+    // before the field is disabled and its focus lost unheard.
+    const bool connectionChanged = std::any_of(modifications.begin(), modifications.end(),
+                                               [](const char *m) { return qstrcmp(m, "connectionError") == 0; });
+    if (connectionChanged && d->screenNameEdit->hasFocus())
+        screenNameChanged();
     // What the model says is not a user edit.
     disconnectInputs();
     for (const char *member : modifications) {
         const QByteArray name(member);
         if (name == "isAccountEnabled") {
-            if (!m->isAccountEnabled())
-                setSettingsEnabled(false);
-            else if (!d->offline && context->accountEnabled())
-                setSettingsEnabled(true);
+            setSettingsEnabled(rowsUsable());
         } else if (name == "screenName") {
             d->screenNameEdit->setText(m->screenName());
         } else if (name == "avatarData") {
@@ -316,25 +321,22 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             applyPolicy(d->callPrivacy, m->callAccessPolicy());
         } else if (name == "blockedContacts") {
             d->blockedContacts = m->blockedContacts();
-        } else if (name == "forwardingContact") {
+        } else if (name == "forwardingContact" || name == "forwardingHandle") {
+            // Handle and contact are one target, in whichever order they come.
             d->forwardingItem->forwardingSwitch()->setChecked(m->forwardingHandle() != 0);
             refreshForwardingSubtitle();
         } else if (name == "connectionError") {
             const QString status = m->connectionError();
             qWarning() << "Update Data for connection Error" << status;
-            if (status == online) {
-                d->offline = false;
-                // Back online the edit shows the store's name (staged or
-                // live), which the model already holds and will not repeat.
-                d->screenNameEdit->setText(m->screenName());
-                setSettingsEnabled(true);
-            } else {
-                d->screenNameEdit->setText(context->nickname());
-                d->offline = true;
-                if (d->forwardingSheet)
-                    d->forwardingSheet->disappear();
-                setSettingsEnabled(false);
-            }
+            d->offline = status != online;
+            // A name the user staged stays in view, as Done sends it;
+            // otherwise offline shows the account's own name.
+            const bool staged = d->controller->settingsStore()->isStaged(QStringLiteral("screenName"));
+            d->screenNameEdit->setText(d->offline && !staged ? d->controller->setupContext()->nickname()
+                                                             : m->screenName());
+            if (d->offline && d->forwardingSheet)
+                d->forwardingSheet->disappear();
+            setSettingsEnabled(rowsUsable());
         } else if (name == "profileDetails") {
             // Safe while the user edits: the page keeps the fields they changed.
             if (d->profilePage)
@@ -344,6 +346,14 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
         }
     }
     connectInputs();
+}
+
+bool QuiboAccountEditWidgetView::rowsUsable() const
+{
+    // The rows follow both the connection and the enable switch: what is
+    // typed into a switched-off account would not be sent.
+    return !d->offline && d->controller->model()->isAccountEnabled()
+        && d->controller->setupContext()->accountEnabled();
 }
 
 void QuiboAccountEditWidgetView::setSettingsEnabled(bool enabled)
@@ -438,7 +448,10 @@ void QuiboAccountEditWidgetView::activeAccountDisabled()
 
 void QuiboAccountEditWidgetView::screenNameChanged()
 {
-    d->controller->settingsStore()->setScreenName(d->screenNameEdit->text());
+    QuiboAccountSettingsStore *store = d->controller->settingsStore();
+    store->setScreenName(d->screenNameEdit->text());
+    // The model holds what Done sends, so every later redraw shows it.
+    d->controller->model()->setScreenName(store->screenName());
 }
 
 void QuiboAccountEditWidgetView::screenNameGainedFocus()

@@ -81,6 +81,7 @@ private:
     void buildLayout();
     void connectInputs();
     void disconnectInputs();
+    bool rowsUsable() const;
     void setSettingsEnabled(bool enabled);
     void applyCallSetting(bool enabled);
     void applyPolicy(MComboBox *choice, uint value);

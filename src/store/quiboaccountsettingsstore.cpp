@@ -1,6 +1,7 @@
 #include "quiboaccountsettingsstore.h"
 
 #include "connectionextensions.h"
+#include "forwardingcheck.h"
 #include "infobanner.h"
 #include "mlocale.h"
 #include "pendingsequence.h"
@@ -20,18 +21,17 @@
 #include <TelepathyQt/Contact>
 #include <TelepathyQt/ContactFactory>
 #include <TelepathyQt/ContactManager>
-#include <TelepathyQt/PendingContactInfo>
-#include <TelepathyQt/PendingContacts>
-#include <TelepathyQt/PendingHandles>
 #include <TelepathyQt/PendingReady>
-#include <TelepathyQt/PendingVariant>
 #include <TelepathyQt/ReferencedHandles>
 
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QHash>
 #include <QDebug>
 #include <QPointer>
+
+#include <array>
 
 namespace {
 
@@ -45,6 +45,7 @@ const int RosterReadTimeoutMs = 30000;
 
 typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
 typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface ForwardingProxy;
+typedef Tp::Client::ConnectionInterfaceContactInfoInterface ContactInfoProxy;
 
 uint firstHandle(const Tp::ContactPtr &contact)
 {
@@ -84,7 +85,6 @@ struct QuiboAccountSettingsStore::Private {
     StoreUnits::Policy callAccessPolicy{StoreUnits::Policy::Call};
     StoreUnits::Forwarding forwarding;
     QStringList blockedContacts;
-    Tp::ReferencedHandles verifiedHandles;
     // Identifier of each verified handle, as the user typed it.
     QHash<uint, QString> verifiedIdentifiers;
     QString connectionStatus;
@@ -103,9 +103,19 @@ struct QuiboAccountSettingsStore::Private {
     QList<QPointer<PendingSequence>> commits;
     // While the account is still connecting at readiness.
     QMetaObject::Connection connectingWatch;
+    // Parent of the reads running on the current connection, each with its
+    // time limit. Let go with their answers when the connection goes or the
+    // store does: none outlives what it was asked for.
+    QObject *calls = nullptr;
+    // The forwarding checks running, owned by those who asked.
+    QList<QPointer<ForwardingCheck>> checks;
 
     ~Private()
     {
+        for (const QPointer<ForwardingCheck> &check : checks) {
+            if (check)
+                check->cancel(QStringLiteral("the settings store was closed"));
+        }
         for (const QPointer<PendingSequence> &commit : commits) {
             if (commit)
                 commit->abandon(QStringLiteral("the settings store was closed"));
@@ -147,14 +157,68 @@ struct QuiboAccountSettingsStore::Private {
             break;
         }
     }
+    // A read on the current connection, answered to `then` unless let go first.
+    template <typename Then>
+    void watch(const QDBusPendingCall &call, QuiboAccountSettingsStore *store, Then then)
+    {
+        auto *watcher = new QDBusPendingCallWatcher(call, calls);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, store, [watcher, then] {
+            watcher->deleteLater();
+            then(watcher);
+        });
+    }
+    void letGoOfCalls(QuiboAccountSettingsStore *store);
+    // A call on the current connection with the store's time limit.
+    QDBusPendingCall callConnection(const QString &interface, const QString &member,
+                                    const QVariantList &arguments) const;
+    // The service's handle; its contact follows from the lookup.
+    void setLiveForwarding(uint handle)
+    {
+        // Looked up anew, as a re-read may name another contact.
+        keptStaged(forwarding.target.setLive({handle, QString()}), "call forwarding");
+    }
+    // In the commit's fixed order.
+    std::array<StoreUnits::Unit *, 7> units()
+    {
+        return {&screenName, &forwarding, &chatAccessPolicy, &callAccessPolicy, &avatar, &unblocking, &profile};
+    }
+    std::array<const StoreUnits::Unit *, 7> units() const
+    {
+        return {&screenName, &forwarding, &chatAccessPolicy, &callAccessPolicy, &avatar, &unblocking, &profile};
+    }
     void openRoster(const Tp::ConnectionPtr &of);
     void startConnectionReady(QuiboAccountSettingsStore *store);
     void endConnectionReady(QuiboAccountSettingsStore *store, Tp::PendingOperation *failed);
     void requestForwardingContact(QuiboAccountSettingsStore *store, uint handle);
     void resolveContactsToUnblock(QuiboAccountSettingsStore *store);
-    void refreshProfileDetails();
+    void refreshProfileDetails(QuiboAccountSettingsStore *store);
     void startNextCommit();
 };
+
+void QuiboAccountSettingsStore::Private::letGoOfCalls(QuiboAccountSettingsStore *store)
+{
+    if (calls) {
+        // Unheard from now on; freed once their own signal has returned.
+        for (QObject *call : calls->children())
+            QObject::disconnect(call, nullptr, store, nullptr);
+        calls->deleteLater();
+    }
+    calls = new QObject(store);
+    for (const QPointer<ForwardingCheck> &check : checks) {
+        if (check)
+            check->cancel(QStringLiteral("the connection went"));
+    }
+    checks.clear();
+}
+
+QDBusPendingCall QuiboAccountSettingsStore::Private::callConnection(const QString &interface, const QString &member,
+                                                                    const QVariantList &arguments) const
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(connection->busName(), connection->objectPath(), interface, member);
+    message.setArguments(arguments);
+    return connection->dbusConnection().asyncCall(message, commitTimeoutMs);
+}
 
 StoreUnits::Link QuiboAccountSettingsStore::Private::link() const
 {
@@ -190,6 +254,7 @@ QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
     // ContactInfoFieldList...) before any call uses them.
     Tp::registerTypes();
     connect(this, &QuiboAccountSettingsStore::initFailed, this, &QuiboAccountSettingsStore::onInitFailed);
+    d->letGoOfCalls(this);
 }
 
 QuiboAccountSettingsStore::~QuiboAccountSettingsStore() = default;
@@ -306,6 +371,7 @@ void QuiboAccountSettingsStore::Private::startConnectionReady(QuiboAccountSettin
 {
     const quint64 current = ++attempt;
     attemptEnded = false;
+    letGoOfCalls(store);
     lightReady = false;
     rosterReady = false;
     openRoster(connection);
@@ -375,6 +441,7 @@ void QuiboAccountSettingsStore::onlinenessChanged(bool online)
         d->connectionStatus = Online;
     } else {
         d->connectionStatus = Offline;
+        d->letGoOfCalls(this);
         // Its contacts are freed in the roster's thread.
         d->roster->close();
         d->rosterConnection.reset();
@@ -428,12 +495,12 @@ uint QuiboAccountSettingsStore::callAccessPolicy() const
 
 QString QuiboAccountSettingsStore::forwardingContact() const
 {
-    return d->forwarding.contact.value();
+    return d->forwarding.target.value().contact;
 }
 
 uint QuiboAccountSettingsStore::forwardingHandleValue() const
 {
-    return d->forwarding.handle.value();
+    return d->forwarding.target.value().handle;
 }
 
 QStringList QuiboAccountSettingsStore::blockedContacts() const
@@ -521,17 +588,12 @@ void QuiboAccountSettingsStore::requestAvatarData()
         return;
     d->selfHandle = firstHandle(self);
     // Asynchronous: the picture may take long to come, the screen goes on.
-    auto *watcher = new QDBusPendingCallWatcher(avatars->RequestAvatar(d->selfHandle, 5000), this);
-    const Tp::ConnectionPtr askedOn = d->connection;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, askedOn] {
-        watcher->deleteLater();
+    d->watch(avatars->RequestAvatar(d->selfHandle, 5000), this, [this](QDBusPendingCallWatcher *watcher) {
         QDBusPendingReply<QByteArray, QString> reply = *watcher;
         if (reply.isError()) {
             qWarning() << "Request Avatar didnot yield any avatar";
             return;
         }
-        if (askedOn != d->connection)
-            return;
         Tp::Avatar avatar;
         avatar.avatarData = reply.argumentAt<0>();
         avatar.MIMEType = reply.argumentAt<1>();
@@ -596,45 +658,39 @@ void QuiboAccountSettingsStore::getQuiboPrivacyPolicies()
         qWarning() << "Could not get quibo communication policy intf";
         return;
     }
-    connect(d->policyProxy->requestPropertyCallAccessPolicy(), &Tp::PendingOperation::finished, this,
-            qOverload<Tp::PendingOperation *>(&QuiboAccountSettingsStore::callAccessPolicyRetrieved));
-    connect(d->policyProxy->requestPropertyChatAccessPolicy(), &Tp::PendingOperation::finished, this,
-            qOverload<Tp::PendingOperation *>(&QuiboAccountSettingsStore::chatAccessPolicyRetrieved));
+    // Read as the proxy would, but held by the store: let go with the connection.
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString get = QStringLiteral("Get");
+    const QString interface = PolicyProxy::staticInterfaceName();
+    d->watch(d->callConnection(properties, get, {interface, QStringLiteral("CallAccessPolicy")}), this,
+             [this](QDBusPendingCallWatcher *read) { callAccessPolicyRetrieved(read); });
+    d->watch(d->callConnection(properties, get, {interface, QStringLiteral("ChatAccessPolicy")}), this,
+             [this](QDBusPendingCallWatcher *read) { chatAccessPolicyRetrieved(read); });
 }
 
 namespace {
 // A read that failed gives "not available", not the 0 of an empty answer.
-bool readPolicy(Tp::PendingOperation *op, const char *property, uint *policy)
+uint readPolicy(QDBusPendingCallWatcher *read, const char *property)
 {
-    auto *read = qobject_cast<Tp::PendingVariant *>(op);
-    if (!read) {
-        qWarning() << "Error 0 pending variant";
-        return false;
+    QDBusPendingReply<QDBusVariant> reply = *read;
+    if (reply.isError()) {
+        qWarning() << "Could not read" << property << reply.error().name() << reply.error().message();
+        return QuiboAccountSettingsStore::PolicyNotAvailable;
     }
-    if (read->isError()) {
-        qWarning() << "Could not read" << property << read->errorName() << read->errorMessage();
-        *policy = QuiboAccountSettingsStore::PolicyNotAvailable;
-    } else {
-        *policy = read->result().toUInt();
-    }
-    return true;
+    return reply.value().variant().toUInt();
 }
 } // namespace
 
-void QuiboAccountSettingsStore::callAccessPolicyRetrieved(Tp::PendingOperation *op)
+void QuiboAccountSettingsStore::callAccessPolicyRetrieved(QDBusPendingCallWatcher *read)
 {
-    uint policy = 0;
-    if (!readPolicy(op, "CallAccessPolicy", &policy))
-        return;
+    const uint policy = readPolicy(read, "CallAccessPolicy");
     d->keptStaged(d->callAccessPolicy.value.setLive(policy), "call access policy");
     Q_EMIT callAccessPolicyRetrieved();
 }
 
-void QuiboAccountSettingsStore::chatAccessPolicyRetrieved(Tp::PendingOperation *op)
+void QuiboAccountSettingsStore::chatAccessPolicyRetrieved(QDBusPendingCallWatcher *read)
 {
-    uint policy = 0;
-    if (!readPolicy(op, "ChatAccessPolicy", &policy))
-        return;
+    const uint policy = readPolicy(read, "ChatAccessPolicy");
     d->keptStaged(d->chatAccessPolicy.value.setLive(policy), "chat access policy");
     Q_EMIT chatAccessPolicyRetrieved();
 }
@@ -673,60 +729,62 @@ void QuiboAccountSettingsStore::getCallForwardingHandle()
             connect(d->forwardingProxy.data(), &ForwardingProxy::ForwardingChanged, this,
                     &QuiboAccountSettingsStore::onForwardingHandleChange, Qt::UniqueConnection);
             // Asynchronous: a slow service does not hold the screen.
-            auto *watcher = new QDBusPendingCallWatcher(d->forwardingProxy->GetForwardingHandle(), this);
-            const Tp::ConnectionPtr askedOn = d->connection;
-            connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, askedOn] {
-                watcher->deleteLater();
-                if (askedOn != d->connection)
-                    return;
+            d->watch(d->forwardingProxy->GetForwardingHandle(d->commitTimeoutMs), this,
+                     [this](QDBusPendingCallWatcher *watcher) {
                 QDBusPendingReply<uint> reply = *watcher;
                 if (reply.isError()) {
                     qWarning() << "Retrieved handle has error";
                 } else {
-                    d->keptStaged(d->forwarding.handle.setLive(reply.value()), "call forwarding");
-                    d->forwarding.contact.setLive(QString());
+                    d->setLiveForwarding(reply.value());
                     qWarning() << "Retrieved fwding handle value" << reply.value();
                     Q_EMIT callForwardingSettingsRetrieved();
                 }
-                d->requestForwardingContact(this, d->forwarding.handle.live());
+                d->requestForwardingContact(this, d->forwarding.target.live().handle);
             });
             return;
         }
         qWarning() << "Could not get forwarding ";
     }
-    d->requestForwardingContact(this, d->forwarding.handle.live());
+    d->requestForwardingContact(this, d->forwarding.target.live().handle);
 }
 
 void QuiboAccountSettingsStore::Private::requestForwardingContact(QuiboAccountSettingsStore *store, uint handle)
 {
-    if (handle == 0 || !connection || !connection->contactManager())
+    if (handle == 0 || !connection || !connection->isValid())
         return;
-    qWarning() << "Contact mgr not null";
-    QObject::connect(connection->contactManager()->contactsForHandles(Tp::UIntList() << handle),
-            &Tp::PendingOperation::finished, store, &QuiboAccountSettingsStore::onForwardingIdentifierObtained);
+    // The handle's identifier is all that is shown: asked of the connection
+    // itself, so that the read is the store's and goes with the connection.
+    watch(callConnection(TP_QT_IFACE_CONNECTION_INTERFACE_CONTACTS, QStringLiteral("GetContactAttributes"),
+                         {QVariant::fromValue(Tp::UIntList() << handle), QStringList(), true}),
+          store, [store, handle](QDBusPendingCallWatcher *watcher) {
+              store->onForwardingIdentifierObtained(handle, watcher);
+          });
 }
 
-void QuiboAccountSettingsStore::onForwardingIdentifierObtained(Tp::PendingOperation *op)
+void QuiboAccountSettingsStore::onForwardingIdentifierObtained(uint handle, QDBusPendingCallWatcher *read)
 {
     qWarning() << Q_FUNC_INFO;
-    if (op->isError()) {
+    QDBusPendingReply<Tp::ContactAttributesMap> reply = *read;
+    if (reply.isError()) {
         qWarning() << "Error in obtaining contact info";
         return;
     }
-    const QList<Tp::ContactPtr> contacts = static_cast<Tp::PendingContacts *>(op)->contacts();
-    qWarning() << "No. of contacts found" << contacts.size();
-    if (contacts.isEmpty())
+    QStringList identifiers;
+    const QString id = reply.value().value(handle).value(TP_QT_IFACE_CONNECTION + QStringLiteral("/contact-id")).toString();
+    if (!id.isEmpty())
+        identifiers << id;
+    qWarning() << "No. of contacts found" << identifiers.size();
+    if (identifiers.isEmpty())
         return;
-    const uint handle = firstHandle(contacts.first());
-    const QString identifier = d->locale.toLocalizedNumbers(contacts.first()->id());
-    StoreUnits::Forwarding &forwarding = d->forwarding;
+    const QString identifier = d->locale.toLocalizedNumbers(identifiers.first());
+    StagedValue<StoreUnits::ForwardingTarget, StoreUnits::SameTarget> &target = d->forwarding.target;
     bool matched = false;
-    if (handle == forwarding.handle.live()) {
-        forwarding.contact.setLive(identifier);
+    if (handle == target.live().handle) {
+        target.setLive({handle, identifier});
         matched = true;
     }
-    if (forwarding.handle.isStaged() && handle == forwarding.handle.value()) {
-        forwarding.contact.stage(identifier);
+    if (target.isStaged() && handle == target.value().handle) {
+        target.stage({handle, identifier});
         matched = true;
     }
     // The handle may have changed again while this one was being looked up.
@@ -741,8 +799,7 @@ void QuiboAccountSettingsStore::onForwardingIdentifierObtained(Tp::PendingOperat
 void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 {
     qWarning() << Q_FUNC_INFO << newHandle;
-    d->keptStaged(d->forwarding.handle.setLive(newHandle), "call forwarding");
-    d->forwarding.contact.setLive(QString());
+    d->setLiveForwarding(newHandle);
     Q_EMIT callForwardingSettingsRetrieved();
     d->requestForwardingContact(this, newHandle);
 }
@@ -750,62 +807,56 @@ void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 void QuiboAccountSettingsStore::setForwardingHandle(uint handle)
 {
     qWarning() << Q_FUNC_INFO << handle;
-    StoreUnits::Forwarding &forwarding = d->forwarding;
-    forwarding.handle.stage(handle);
+    StagedValue<StoreUnits::ForwardingTarget, StoreUnits::SameTarget> &target = d->forwarding.target;
     // The number shown with it: known when the user verified it, or when it is
     // the service's own; else looked up.
     if (handle == 0) {
-        forwarding.contact.stage(QString());
+        target.stage({});
     } else if (d->verifiedIdentifiers.contains(handle)) {
-        forwarding.contact.stage(d->verifiedIdentifiers.value(handle));
-    } else if (handle == forwarding.handle.live()) {
-        forwarding.contact.stage(forwarding.contact.live());
+        target.stage({handle, d->verifiedIdentifiers.value(handle)});
+    } else if (handle == target.live().handle) {
+        target.stage(target.live());
     } else {
-        forwarding.contact.stage(QString());
+        target.stage({handle, QString()});
         d->requestForwardingContact(this, handle);
     }
 }
 
-void QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const QString &identifier)
+ForwardingCheck *QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const QString &identifier)
 {
     qWarning() << Q_FUNC_INFO;
     const QString latin = d->locale.toLatinNumbers(identifier);
-    if (!d->connectionReady()) {
-        qWarning() << "Problem in verifying forwarding number";
-        Q_EMIT forwardingHandle(0);
-        return;
-    }
-    Tp::PendingHandles *pending = d->connection->lowlevel()->requestHandles(Tp::HandleTypeContact, QStringList() << latin);
     const QString shown = d->locale.toLocalizedNumbers(latin);
-    connect(pending, &Tp::PendingOperation::finished, this, [this, shown](Tp::PendingOperation *op) {
-        auto *handles = qobject_cast<Tp::PendingHandles *>(op);
-        if (handles && !op->isError() && !handles->handles().isEmpty())
-            d->verifiedIdentifiers.insert(handles->handles().at(0), shown);
-        onForwardingHandleRetrieved(op);
-    });
+    QDBusPendingCall call = QDBusPendingCall::fromError(
+        QDBusMessage::createError(TP_QT_ERROR_DISCONNECTED, QStringLiteral("the connection is not ready")));
+    if (d->connectionReady()) {
+        call = d->callConnection(TP_QT_IFACE_CONNECTION, QStringLiteral("RequestHandles"),
+                                 {uint(Tp::HandleTypeContact), QStringList() << latin});
+    } else {
+        qWarning() << "Problem in verifying forwarding number";
+    }
+    auto *check = new ForwardingCheck(call, d->connection, shown);
+    d->checks.removeAll(nullptr);
+    d->checks << check;
+    connect(check, &Tp::PendingOperation::finished, this, &QuiboAccountSettingsStore::onForwardingHandleRetrieved);
+    return check;
 }
 
 void QuiboAccountSettingsStore::onForwardingHandleRetrieved(Tp::PendingOperation *op)
 {
     qWarning() << Q_FUNC_INFO;
+    auto *check = qobject_cast<ForwardingCheck *>(op);
+    // A cancelled check answers no one.
+    if (!check || check->errorName() == TP_QT_ERROR_CANCELLED)
+        return;
     if (op->isError()) {
-        qWarning() << "Cannot get handle for current id" << d->forwarding.contact.value();
+        qWarning() << "Cannot get handle for current id" << op->errorName() << op->errorMessage();
         Q_EMIT forwardingHandle(0);
         return;
     }
-    auto *pending = qobject_cast<Tp::PendingHandles *>(op);
-    if (!pending) {
-        Q_EMIT forwardingHandle(0);
-        return;
-    }
-    d->verifiedHandles = pending->handles();
-    if (d->verifiedHandles.isEmpty()) {
-        qWarning() << "No handle returned, probably identifier is wrong";
-        Q_EMIT forwardingHandle(0);
-        return;
-    }
-    qWarning() << "Got handle for the identifier" << d->verifiedHandles.at(0);
-    Q_EMIT forwardingHandle(d->verifiedHandles.at(0));
+    d->verifiedIdentifiers.insert(check->handle(), check->shown());
+    qWarning() << "Got handle for the identifier" << check->handle();
+    Q_EMIT forwardingHandle(check->handle());
 }
 
 // Blocked contacts
@@ -895,32 +946,36 @@ void QuiboAccountSettingsStore::getProfileDetails()
         return;
     }
     d->selfHandle = firstHandle(self);
-    connect(self->requestInfo(), &Tp::PendingOperation::finished, this,
-            &QuiboAccountSettingsStore::contactInfoRetrieved);
-}
-
-void QuiboAccountSettingsStore::contactInfoRetrieved(Tp::PendingOperation *op)
-{
-    if (op->isError()) {
-        qWarning() << "Could not retrieve contact info" << op->errorMessage() << op->errorName();
+    auto *contactInfo = d->connection->optionalInterface<ContactInfoProxy>();
+    if (!contactInfo) {
+        qWarning() << "Returned Contact Info is 0";
         return;
     }
-    if (auto *info = qobject_cast<Tp::PendingContactInfo *>(op)) {
-        d->parseContactInfo(info->infoFields().allFields());
-        if (!d->profile.map.value().isEmpty())
-            Q_EMIT profileDetailsRetrieved();
-    } else {
-        qWarning() << "Returned Contact Info is 0";
+    // The self contact's fields as the service has them, read by the store
+    // itself so that the read goes with the connection.
+    d->watch(contactInfo->RequestContactInfo(d->selfHandle, d->commitTimeoutMs), this,
+             [this](QDBusPendingCallWatcher *read) { contactInfoRetrieved(read); });
+}
+
+void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *read)
+{
+    QDBusPendingReply<Tp::ContactInfoFieldList> reply = *read;
+    if (reply.isError()) {
+        qWarning() << "Could not retrieve contact info" << reply.error().message() << reply.error().name();
+        return;
     }
+    d->parseContactInfo(reply.value());
+    if (!d->profile.map.value().isEmpty())
+        Q_EMIT profileDetailsRetrieved();
     if (!d->connection)
         return;
-    if (auto *contactInfo = d->connection->optionalInterface<Tp::Client::ConnectionInterfaceContactInfoInterface>())
-        connect(contactInfo, &Tp::Client::ConnectionInterfaceContactInfoInterface::ContactInfoChanged, this,
+    if (auto *contactInfo = d->connection->optionalInterface<ContactInfoProxy>())
+        connect(contactInfo, &ContactInfoProxy::ContactInfoChanged, this,
                 &QuiboAccountSettingsStore::contactInfoFieldsChanged, Qt::UniqueConnection);
-    d->refreshProfileDetails();
+    d->refreshProfileDetails(this);
 }
 
-void QuiboAccountSettingsStore::Private::refreshProfileDetails()
+void QuiboAccountSettingsStore::Private::refreshProfileDetails(QuiboAccountSettingsStore *store)
 {
     if (!connection) {
         qWarning() << "Connection not ready";
@@ -932,7 +987,10 @@ void QuiboAccountSettingsStore::Private::refreshProfileDetails()
         return;
     }
     selfHandle = firstHandle(self);
-    self->refreshInfo();
+    // What it finds comes as ContactInfoChanged; the call is only held.
+    if (auto *contactInfo = connection->optionalInterface<ContactInfoProxy>())
+        watch(contactInfo->RefreshContactInfo(Tp::UIntList() << selfHandle, commitTimeoutMs), store,
+              [](QDBusPendingCallWatcher *) {});
 }
 
 void QuiboAccountSettingsStore::contactInfoFieldsChanged(uint handle, const Tp::ContactInfoFieldList &fieldList)
@@ -952,12 +1010,18 @@ void QuiboAccountSettingsStore::setProfileDetails(const QVariantMap &details)
 
 bool QuiboAccountSettingsStore::hasStagedChanges() const
 {
-    const StoreUnits::Unit *units[] = {&d->screenName,       &d->forwarding, &d->chatAccessPolicy,
-                                       &d->callAccessPolicy, &d->avatar,     &d->unblocking,
-                                       &d->profile};
-    for (const StoreUnits::Unit *unit : units) {
+    for (const StoreUnits::Unit *unit : d->units()) {
         if (unit->isStaged())
             return true;
+    }
+    return false;
+}
+
+bool QuiboAccountSettingsStore::isStaged(const QString &setting) const
+{
+    for (const StoreUnits::Unit *unit : d->units()) {
+        if (unit->name() == setting)
+            return unit->isStaged();
     }
     return false;
 }
@@ -970,12 +1034,9 @@ void QuiboAccountSettingsStore::setCommitTimeout(int milliseconds)
 Tp::PendingOperation *QuiboAccountSettingsStore::storeSettings()
 {
     auto *commit = new PendingSequence(d->commitTimeoutMs);
-    // The fixed order. Each step looks at its unit when its turn comes, so a
-    // commit that waited for another sends only what is still staged.
-    StoreUnits::Unit *units[] = {&d->screenName,       &d->forwarding, &d->chatAccessPolicy,
-                                 &d->callAccessPolicy, &d->avatar,     &d->unblocking,
-                                 &d->profile};
-    for (StoreUnits::Unit *unit : units) {
+    // Each step looks at its unit when its turn comes, so a commit that
+    // waited for another sends only what is still staged.
+    for (StoreUnits::Unit *unit : d->units()) {
         // Two calls each for these: set and confirm, resolve and unblock.
         const bool twoCalls = unit == &d->screenName || unit == &d->unblocking;
         commit->addStep(

@@ -10,6 +10,9 @@
 
 #include <memory>
 
+class ForwardingCheck;
+class QDBusPendingCallWatcher;
+
 namespace Tp {
 class PendingOperation;
 }
@@ -66,6 +69,8 @@ public:
     // one runs waits for it and then sends what is still staged.
     Tp::PendingOperation *storeSettings();
     bool hasStagedChanges() const;
+    // One setting by its name in settingsStored()'s list.
+    bool isStaged(const QString &setting) const;
     // The limit for each step of a commit; 10 s unless set.
     void setCommitTimeout(int milliseconds);
 
@@ -74,8 +79,9 @@ public:
     void getAccountBalance();
     void getQuiboPrivacyPolicies();
     void getCallForwardingHandle();
-    // Answers with forwardingHandle(): the identifier's handle, or 0.
-    void verifyCallForwardingIdentifier(const QString &identifier);
+    // The check belongs to the caller, who may cancel it; unless cancelled it
+    // also answers with forwardingHandle(): the identifier's handle, or 0.
+    ForwardingCheck *verifyCallForwardingIdentifier(const QString &identifier);
     void getBlockingList();
     void getProfileDetails();
 
@@ -108,13 +114,13 @@ private Q_SLOTS:
     void onScreenNameChange(const QString &newScreenName);
     void onAccountBalanceChange(const Tp::CurrencyAmount &accountBalance);
     void onForwardingHandleChange(uint newHandle);
-    void onForwardingIdentifierObtained(Tp::PendingOperation *op);
+    void onForwardingIdentifierObtained(uint handle, QDBusPendingCallWatcher *read);
     void onForwardingHandleRetrieved(Tp::PendingOperation *op);
     void unblockingContactsRetrieved(Tp::PendingOperation *op);
-    void contactInfoRetrieved(Tp::PendingOperation *op);
+    void contactInfoRetrieved(QDBusPendingCallWatcher *read);
     void contactInfoFieldsChanged(uint handle, const Tp::ContactInfoFieldList &fieldList);
-    void callAccessPolicyRetrieved(Tp::PendingOperation *op);
-    void chatAccessPolicyRetrieved(Tp::PendingOperation *op);
+    void callAccessPolicyRetrieved(QDBusPendingCallWatcher *read);
+    void chatAccessPolicyRetrieved(QDBusPendingCallWatcher *read);
 
 private:
     struct Private;

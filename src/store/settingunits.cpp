@@ -151,28 +151,21 @@ Forwarding::Forwarding()
 
 Tp::PendingOperation *Forwarding::commit(const Link &link)
 {
-    if (!handle.isStaged())
+    if (!target.isStaged())
         return nullptr;
-    mSent = handle.value();
-    mSentContact = contact.value();
+    mSent = target.value();
     if (!link.connection)
         return needsConnection(link, name());
     ForwardingProxy *proxy = link.connection->optionalInterface<ForwardingProxy>();
     if (!proxy)
         return failure(TP_QT_ERROR_NOT_IMPLEMENTED, QStringLiteral("the connection has no call forwarding"));
-    return call(proxy->SetForwardingHandle(mSent, link.timeoutMs), link.connection);
+    return call(proxy->SetForwardingHandle(mSent.handle, link.timeoutMs), link.connection);
 }
 
 void Forwarding::finished(bool ok)
 {
-    if (!ok)
-        return;
-    const bool stagedAgain = handle.isStaged() && handle.value() != mSent;
-    handle.committed(mSent);
-    if (stagedAgain)
-        contact.setLive(mSentContact);
-    else
-        contact.committed(mSentContact);
+    if (ok)
+        target.committed(mSent);
 }
 
 Unblocking::Unblocking()
