@@ -1,7 +1,7 @@
 #include "quibocallforwardingsheet.h"
 
 #include "quiboaccounteditwidget.h"
-#include "forwardingcheck.h"
+#include "pendingcall.h"
 #include "quiboaccountsettingsstore.h"
 
 #include "infobanner.h"
@@ -12,6 +12,8 @@
 #include "mlayout.h"
 #include "mlocale.h"
 #include "mtextedit.h"
+
+#include <TelepathyQt/Constants>
 
 #include <QAction>
 #include <QPointer>
@@ -164,6 +166,9 @@ void QuiboCallForwardingSheet::onSaveButtonClicked()
     d->check = d->controller->settingsStore()->verifyCallForwardingIdentifier(d->typedText);
     connect(d->check.data(), &Tp::PendingOperation::finished, this, [this](Tp::PendingOperation *op) {
         d->check.clear();
+        // Given up by the store with its connection: no verdict on the entry.
+        if (op->errorName() == TP_QT_ERROR_CANCELLED)
+            return;
         onForwardingNumberVerified(op->isError() ? 0 : static_cast<ForwardingCheck *>(op)->handle());
     });
 }

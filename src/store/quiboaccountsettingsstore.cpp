@@ -1,7 +1,7 @@
 #include "quiboaccountsettingsstore.h"
 
 #include "connectionextensions.h"
-#include "forwardingcheck.h"
+#include "pendingcall.h"
 #include "infobanner.h"
 #include "mlocale.h"
 #include "pendingsequence.h"

@@ -1,6 +1,7 @@
 #include "settingunits.h"
 
 #include "connectionextensions.h"
+#include "pendingcall.h"
 #include "pendingsequence.h"
 #include "rosterlink.h"
 #include "settingsformat.h"
@@ -10,7 +11,6 @@
 #include <TelepathyQt/PendingContacts>
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingFailure>
-#include <TelepathyQt/PendingVoid>
 
 #include <QDebug>
 
@@ -21,9 +21,10 @@ namespace {
 typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
 typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface ForwardingProxy;
 
+// Owns its reply, so that a commit that gives a step up frees it.
 Tp::PendingOperation *call(const QDBusPendingCall &reply, const Tp::ConnectionPtr &connection)
 {
-    return new Tp::PendingVoid(reply, connection);
+    return new PendingCall(reply, connection);
 }
 
 } // namespace
