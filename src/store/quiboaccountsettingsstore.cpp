@@ -8,20 +8,12 @@
 #include "rosterlink.h"
 #include "settingsformat.h"
 #include "settingunits.h"
+#include "storereadiness.h"
 
 #include <TelepathyQt/Account>
-#include <TelepathyQt/AccountFactory>
-#include <TelepathyQt/AccountManager>
-#include <TelepathyQt/AccountSet>
-#include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/Connection>
-#include <TelepathyQt/ConnectionFactory>
 #include <TelepathyQt/ConnectionInterface>
-#include <TelepathyQt/ConnectionLowlevel>
 #include <TelepathyQt/Contact>
-#include <TelepathyQt/ContactFactory>
-#include <TelepathyQt/ContactManager>
-#include <TelepathyQt/PendingReady>
 #include <TelepathyQt/ReferencedHandles>
 
 #include <QDBusMessage>
@@ -35,12 +27,8 @@
 
 namespace {
 
-const QString AccountPrefix = QStringLiteral("/org/freedesktop/Telepathy/Account/");
-const QString Online = QStringLiteral("Online");
-const QString Offline = QStringLiteral("Offline");
 const int DefaultCommitTimeoutMs = 10000;
-// The roster's proxy made ready (10,000 contacts and more), and one read of it.
-const int RosterReadyTimeoutMs = 60000;
+// One read of the roster (10,000 contacts and more).
 const int RosterReadTimeoutMs = 30000;
 
 typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
@@ -56,28 +44,9 @@ uint firstHandle(const Tp::ContactPtr &contact)
 } // namespace
 
 struct QuiboAccountSettingsStore::Private {
-    Tp::AccountPtr account;
-    Tp::AccountManagerPtr accountManager;
-    Tp::ConnectionPtr connection;
+    // Owned by the store, as its child.
+    StoreReadiness *readiness = nullptr;
     uint selfHandle = 0;
-    Tp::Features accountFeatures;
-    Tp::Features connectionFeatures;
-    // What the GUI thread's proxy of the connection is made ready with: the
-    // connection features but the roster, which the roster link's proxy of
-    // the same connection is made ready with, in its own thread.
-    Tp::Features lightFeatures;
-    std::unique_ptr<RosterLink> roster;
-    // One readiness attempt of the connection: both proxies, one outcome.
-    quint64 attempt = 0;
-    bool attemptEnded = true;
-    bool lightReady = false;
-    bool rosterReady = false;
-    QPointer<Tp::PendingOperation> lightOp;
-    // The roster's proxy being made ready, and for which connection: it is
-    // started as soon as the account names its connection.
-    QPointer<RosterReply> rosterOpening;
-    Tp::ConnectionPtr rosterConnection;
-    QString accountPath;
     StoreUnits::ScreenName screenName;
     StoreUnits::Avatar avatar;
     QString balanceText;
@@ -87,7 +56,6 @@ struct QuiboAccountSettingsStore::Private {
     QStringList blockedContacts;
     // Identifier of each verified handle, as the user typed it.
     QHash<uint, QString> verifiedIdentifiers;
-    QString connectionStatus;
     StoreUnits::Unblocking unblocking;
     // The roster's proxy that getBlockingList() read last (its generation);
     // 0 before.
@@ -101,8 +69,6 @@ struct QuiboAccountSettingsStore::Private {
     int commitTimeoutMs = DefaultCommitTimeoutMs;
     // The commit running first, then those waiting for it.
     QList<QPointer<PendingSequence>> commits;
-    // While the account is still connecting at readiness.
-    QMetaObject::Connection connectingWatch;
     // Parent of the reads running on the current connection, each with its
     // time limit. Let go with their answers when the connection goes or the
     // store does: none outlives what it was asked for.
@@ -122,12 +88,11 @@ struct QuiboAccountSettingsStore::Private {
         }
     }
 
-    bool connectionReady() const
-    {
-        return connection && connection->isReady(lightFeatures) && roster->isReady()
-            && roster->isOpenFor(connection->busName(), connection->objectPath());
-    }
-    bool accountReady() const { return account && account->isReady(accountFeatures); }
+    Tp::AccountPtr account() const { return readiness->account(); }
+    Tp::ConnectionPtr connection() const { return readiness->connection(); }
+    RosterLink *roster() const { return readiness->roster(); }
+    bool connectionReady() const { return readiness->connectionReady(); }
+    bool accountReady() const { return readiness->accountReady(); }
     StoreUnits::Link link() const;
     void keptStaged(bool kept, const char *what) const
     {
@@ -142,20 +107,6 @@ struct QuiboAccountSettingsStore::Private {
         SettingsFormat::parseContactInfo(&map, fields, locale);
         profile.received = fields;
         keptStaged(profile.map.setLive(map), "profile");
-    }
-    // Why an account that is not online is so, as the connection status text.
-    void takeOfflineReason()
-    {
-        switch (account->connectionStatusReason()) {
-        case Tp::ConnectionStatusReasonNetworkError:
-            connectionStatus = QStringLiteral("NetworkError");
-            break;
-        case Tp::ConnectionStatusReasonAuthenticationFailed:
-            connectionStatus = QStringLiteral("AuthenticationFailed");
-            break;
-        default:
-            break;
-        }
     }
     // A read on the current connection, answered to `then` unless let go first.
     template <typename Then>
@@ -186,9 +137,6 @@ struct QuiboAccountSettingsStore::Private {
     {
         return {&screenName, &forwarding, &chatAccessPolicy, &callAccessPolicy, &avatar, &unblocking, &profile};
     }
-    void openRoster(const Tp::ConnectionPtr &of);
-    void startConnectionReady(QuiboAccountSettingsStore *store);
-    void endConnectionReady(QuiboAccountSettingsStore *store, Tp::PendingOperation *failed);
     void requestForwardingContact(QuiboAccountSettingsStore *store, uint handle);
     void resolveContactsToUnblock(QuiboAccountSettingsStore *store);
     void refreshProfileDetails(QuiboAccountSettingsStore *store);
@@ -215,28 +163,28 @@ QDBusPendingCall QuiboAccountSettingsStore::Private::callConnection(const QStrin
                                                                     const QVariantList &arguments) const
 {
     QDBusMessage message =
-        QDBusMessage::createMethodCall(connection->busName(), connection->objectPath(), interface, member);
+        QDBusMessage::createMethodCall(connection()->busName(), connection()->objectPath(), interface, member);
     message.setArguments(arguments);
-    return connection->dbusConnection().asyncCall(message, commitTimeoutMs);
+    return connection()->dbusConnection().asyncCall(message, commitTimeoutMs);
 }
 
 StoreUnits::Link QuiboAccountSettingsStore::Private::link() const
 {
     StoreUnits::Link l;
-    if (account && account->isValid())
-        l.account = account;
+    if (account() && account()->isValid())
+        l.account = account();
     l.timeoutMs = commitTimeoutMs;
     l.locale = &locale;
-    if (!account || !account->isOnline())
+    if (!account() || !account()->isOnline())
         l.unusableReason = QStringLiteral("offline");
-    else if (!connection || !connection->isValid() || connection->status() != Tp::ConnectionStatusConnected)
+    else if (!connection() || !connection()->isValid() || connection()->status() != Tp::ConnectionStatusConnected)
         l.unusableReason = QStringLiteral("not connected");
     else if (!connectionReady())
         l.unusableReason = QStringLiteral("not ready yet");
     else
-        l.connection = connection;
+        l.connection = connection();
     if (l.connection)
-        l.roster = roster.get();
+        l.roster = roster();
     return l;
 }
 
@@ -244,15 +192,20 @@ QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
-    d->accountFeatures << Tp::Account::FeatureCore << Tp::Account::FeatureProtocolInfo << Tp::Account::FeatureAvatar;
-    d->connectionFeatures << Tp::Connection::FeatureCore << Tp::Connection::FeatureSelfContact
-                          << Tp::Connection::FeatureRoster << Tp::Connection::FeatureAccountBalance;
-    d->lightFeatures = d->connectionFeatures;
-    d->lightFeatures.remove(Tp::Connection::FeatureRoster);
-    d->roster.reset(new RosterLink(d->connectionFeatures));
     // Marshalling of the Telepathy types (UIntList, ContactAttributesMap,
     // ContactInfoFieldList...) before any call uses them.
     Tp::registerTypes();
+    d->readiness = new StoreReadiness(this);
+    StoreReadiness *readiness = d->readiness;
+    connect(readiness, &StoreReadiness::ready, this, &QuiboAccountSettingsStore::initComplete);
+    connect(readiness, &StoreReadiness::failed, this, &QuiboAccountSettingsStore::initFailed);
+    connect(readiness, &StoreReadiness::stateChanged, this, &QuiboAccountSettingsStore::connectionStateChanged);
+    // What was asked of an earlier connection is let go with it.
+    connect(readiness, &StoreReadiness::attemptStarted, this, [this] { d->letGoOfCalls(this); });
+    connect(readiness, &StoreReadiness::wentOffline, this, [this] {
+        d->letGoOfCalls(this);
+        onInitFailed();
+    });
     connect(this, &QuiboAccountSettingsStore::initFailed, this, &QuiboAccountSettingsStore::onInitFailed);
     d->letGoOfCalls(this);
 }
@@ -261,198 +214,22 @@ QuiboAccountSettingsStore::~QuiboAccountSettingsStore() = default;
 
 void QuiboAccountSettingsStore::setAccountPath(const QString &accountId)
 {
-    d->accountPath = accountId.contains(AccountPrefix) ? accountId : AccountPrefix + accountId;
+    d->readiness->setAccountPath(accountId);
 }
 
 QString QuiboAccountSettingsStore::accountPath() const
 {
-    return d->accountPath;
+    return d->readiness->accountPath();
 }
 
 void QuiboAccountSettingsStore::start()
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    Tp::AccountFactoryPtr accountFactory = Tp::AccountFactory::create(bus, Tp::Features() << Tp::Account::FeatureCore);
-    Tp::ConnectionFactoryPtr connectionFactory = Tp::ConnectionFactory::create(bus, Tp::Features());
-    Tp::ChannelFactoryPtr channelFactory = Tp::ChannelFactory::create(bus);
-    Tp::ContactFactoryPtr contactFactory = Tp::ContactFactory::create(Tp::Features() << Tp::Contact::FeatureInfo);
-    d->accountManager = Tp::AccountManager::create(bus, accountFactory, connectionFactory, channelFactory,
-                                                   contactFactory);
-    connect(d->accountManager->becomeReady(Tp::AccountManager::FeatureCore), &Tp::PendingOperation::finished, this,
-            &QuiboAccountSettingsStore::onAccountManagerReady);
-    d->connectionStatus = Offline;
-}
-
-void QuiboAccountSettingsStore::onAccountManagerReady(Tp::PendingOperation *op)
-{
-    if (op->isError()) {
-        qWarning() << "Account Manager cannot become ready";
-        Q_EMIT initFailed();
-        return;
-    }
-    QVariantMap filter;
-    filter.insert(QStringLiteral("protocolName"), QStringLiteral("quibo"));
-    const QList<Tp::AccountPtr> accounts = d->accountManager->filterAccounts(filter)->accounts();
-    if (accounts.isEmpty()) {
-        qWarning() << "CANNOT GET EVEN ONE ACCOUNT";
-        Q_EMIT initFailed();
-        return;
-    }
-    for (const Tp::AccountPtr &account : accounts) {
-        if (account->objectPath() == d->accountPath) {
-            d->account = account;
-            connect(account.data(), &Tp::Account::onlinenessChanged, this,
-                    &QuiboAccountSettingsStore::onlinenessChanged);
-            break;
-        }
-    }
-    if (!d->account) {
-        Q_EMIT initFailed();
-        return;
-    }
-    // The roster takes longest: its proxy is made ready while the account
-    // becomes ready; readiness still waits for both.
-    if (d->account->isOnline())
-        d->openRoster(d->account->connection());
-    connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
-            &QuiboAccountSettingsStore::quiboAccountReady);
-}
-
-void QuiboAccountSettingsStore::quiboAccountReady(Tp::PendingOperation *op)
-{
-    if (op->isError()) {
-        qWarning() << "Account could not become ready" << op->errorMessage() << op->errorName();
-        Q_EMIT initFailed();
-        return;
-    }
-    qWarning() << "Quibo Acc Ready";
-    if (d->account->isOnline()) {
-        d->connection = d->account->connection();
-        if (d->connection && d->connection->isValid()) {
-            qWarning() << "connection is valid Making quibo conn ready";
-            d->startConnectionReady(this);
-            return;
-        }
-        qWarning() << "0 connection ..Still!!";
-    } else if (d->account->connectionStatus() == Tp::ConnectionStatusConnecting) {
-        // Not offline: on its way. Coming online runs this again through
-        // onlinenessChanged(true); an attempt that fails ends as offline.
-        qWarning() << "Quibo account is connecting";
-        disconnect(d->connectingWatch);
-        d->connectingWatch = connect(d->account.data(), &Tp::Account::connectionStatusChanged, this,
-                                     [this](Tp::ConnectionStatus status) {
-                                         if (status == Tp::ConnectionStatusConnecting)
-                                             return;
-                                         disconnect(d->connectingWatch);
-                                         if (status != Tp::ConnectionStatusDisconnected)
-                                             return;
-                                         d->takeOfflineReason();
-                                         Q_EMIT initFailed();
-                                     });
-        return;
-    } else {
-        d->takeOfflineReason();
-    }
-    Q_EMIT initFailed();
-}
-
-void QuiboAccountSettingsStore::Private::openRoster(const Tp::ConnectionPtr &of)
-{
-    if (!of || !of->isValid())
-        return;
-    const bool sameProxy = of == rosterConnection && roster->isOpenFor(of->busName(), of->objectPath());
-    if (sameProxy && (roster->isReady() || (rosterOpening && !rosterOpening->isFinished())))
-        return;
-    rosterConnection = of;
-    rosterOpening = roster->open(of->busName(), of->objectPath(), RosterReadyTimeoutMs);
-}
-
-void QuiboAccountSettingsStore::Private::startConnectionReady(QuiboAccountSettingsStore *store)
-{
-    const quint64 current = ++attempt;
-    attemptEnded = false;
-    letGoOfCalls(store);
-    lightReady = false;
-    rosterReady = false;
-    openRoster(connection);
-    // Both proxies at once: the light one here, the roster's in its thread.
-    lightOp = connection->becomeReady(lightFeatures);
-    QObject::connect(lightOp.data(), &Tp::PendingOperation::finished, store,
-                     &QuiboAccountSettingsStore::quiboConnectionReady);
-    if (roster->isReady()) {
-        rosterReady = true;
-        return;
-    }
-    QObject::connect(rosterOpening.data(), &Tp::PendingOperation::finished, store, [this, store, current](Tp::PendingOperation *op) {
-        if (current != attempt)
-            return;
-        if (op->isError()) {
-            endConnectionReady(store, op);
-            return;
-        }
-        rosterReady = true;
-        endConnectionReady(store, nullptr);
-    });
-}
-
-// Once per attempt: initFailed() with the first failure, or initComplete()
-// when both proxies are ready.
-void QuiboAccountSettingsStore::Private::endConnectionReady(QuiboAccountSettingsStore *store,
-                                                            Tp::PendingOperation *failed)
-{
-    if (attemptEnded)
-        return;
-    if (failed) {
-        attemptEnded = true;
-        qWarning() << "Connection could not become ready" << failed->errorMessage() << failed->errorName();
-        Q_EMIT store->initFailed();
-        return;
-    }
-    if (!lightReady || !rosterReady)
-        return;
-    attemptEnded = true;
-    qWarning() << "Quibo account and its connection are ready to use";
-    if (account)
-        connectionStatus = account->isOnline() ? Online : Offline;
-    Q_EMIT store->initComplete();
-}
-
-void QuiboAccountSettingsStore::quiboConnectionReady(Tp::PendingOperation *op)
-{
-    qWarning() << Q_FUNC_INFO;
-    // An earlier attempt's proxy, replaced since.
-    if (d->attemptEnded || op != d->lightOp)
-        return;
-    if (op->isError()) {
-        d->endConnectionReady(this, op);
-        return;
-    }
-    d->lightReady = true;
-    d->endConnectionReady(this, nullptr);
-}
-
-void QuiboAccountSettingsStore::onlinenessChanged(bool online)
-{
-    if (online) {
-        disconnect(d->connectingWatch);
-        if (d->account)
-            connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
-                    &QuiboAccountSettingsStore::quiboAccountReady);
-        d->connectionStatus = Online;
-    } else {
-        d->connectionStatus = Offline;
-        d->letGoOfCalls(this);
-        // Its contacts are freed in the roster's thread.
-        d->roster->close();
-        d->rosterConnection.reset();
-        onInitFailed();
-    }
-    Q_EMIT connectionStateChanged();
+    d->readiness->start();
 }
 
 void QuiboAccountSettingsStore::onInitFailed()
 {
-    if (d->account && d->account->isEnabled())
+    if (d->account() && d->account()->isEnabled())
         AccountsUI::showInfoBanner(qtTrId("qtn_quib_settings_offline"), MInfoBanner::BannerType(0), 3000,
                                    QStringLiteral("warning_snd"));
 }
@@ -510,7 +287,7 @@ QStringList QuiboAccountSettingsStore::blockedContacts() const
 
 QString QuiboAccountSettingsStore::connectionStatus() const
 {
-    return d->connectionStatus;
+    return d->readiness->connectionStatus();
 }
 
 QVariantMap QuiboAccountSettingsStore::profileDetails() const
@@ -526,14 +303,14 @@ void QuiboAccountSettingsStore::getScreenName()
         qWarning() << "Cannot retrieve display name";
         return;
     }
-    QString name = d->account->nickname();
+    QString name = d->account()->nickname();
     if (name.isEmpty())
-        name = d->account->displayName();
+        name = d->account()->displayName();
     if (name.isEmpty())
-        name = d->account->normalizedName();
+        name = d->account()->normalizedName();
     d->keptStaged(d->screenName.value.setLive(name), "screen name");
     // Unique: getAccountData() runs again after every reconnection.
-    connect(d->account.data(), &Tp::Account::nicknameChanged, this, &QuiboAccountSettingsStore::onScreenNameChange,
+    connect(d->account().data(), &Tp::Account::nicknameChanged, this, &QuiboAccountSettingsStore::onScreenNameChange,
             Qt::UniqueConnection);
     Q_EMIT screenNameRetrieved();
 }
@@ -563,7 +340,7 @@ void QuiboAccountSettingsStore::getAvatar()
         qWarning() << "cannot get avatar";
         return;
     }
-    const Tp::Avatar avatar = d->account->avatar();
+    const Tp::Avatar avatar = d->account()->avatar();
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
         qWarning() << "Found  a proper image with type" << avatar.MIMEType;
@@ -571,19 +348,19 @@ void QuiboAccountSettingsStore::getAvatar()
         qWarning() << "Got a 0 Avatar image";
         QMetaObject::invokeMethod(this, "requestAvatarData", Qt::QueuedConnection);
     }
-    connect(d->account.data(), &Tp::Account::avatarChanged, this, &QuiboAccountSettingsStore::onAvatarChange,
+    connect(d->account().data(), &Tp::Account::avatarChanged, this, &QuiboAccountSettingsStore::onAvatarChange,
             Qt::UniqueConnection);
     Q_EMIT avatarRetrieved();
 }
 
 void QuiboAccountSettingsStore::requestAvatarData()
 {
-    if (!d->connection)
+    if (!d->connection())
         return;
-    auto *avatars = d->connection->optionalInterface<Tp::Client::ConnectionInterfaceAvatarsInterface>();
+    auto *avatars = d->connection()->optionalInterface<Tp::Client::ConnectionInterfaceAvatarsInterface>();
     if (!avatars)
         return;
-    const Tp::ContactPtr self = d->connection->selfContact();
+    const Tp::ContactPtr self = d->connection()->selfContact();
     if (!self)
         return;
     d->selfHandle = firstHandle(self);
@@ -632,9 +409,9 @@ void QuiboAccountSettingsStore::getAccountBalance()
         qWarning() << "Account balance not retrieved connection not ready";
         return;
     }
-    const Tp::CurrencyAmount balance = d->connection->accountBalance();
+    const Tp::CurrencyAmount balance = d->connection()->accountBalance();
     d->balanceText = SettingsFormat::formatBalance(balance.amount, balance.scale, balance.currency, d->locale);
-    connect(d->connection.data(), &Tp::Connection::accountBalanceChanged, this,
+    connect(d->connection().data(), &Tp::Connection::accountBalanceChanged, this,
             &QuiboAccountSettingsStore::onAccountBalanceChange, Qt::UniqueConnection);
     Q_EMIT accountBalanceRetrieved();
 }
@@ -653,7 +430,7 @@ void QuiboAccountSettingsStore::getQuiboPrivacyPolicies()
     qWarning() << Q_FUNC_INFO;
     if (!d->connectionReady())
         return;
-    d->policyProxy = d->connection->optionalInterface<PolicyProxy>();
+    d->policyProxy = d->connection()->optionalInterface<PolicyProxy>();
     if (!d->policyProxy) {
         qWarning() << "Could not get quibo communication policy intf";
         return;
@@ -724,7 +501,7 @@ void QuiboAccountSettingsStore::getCallForwardingHandle()
 {
     qWarning() << Q_FUNC_INFO;
     if (d->connectionReady()) {
-        d->forwardingProxy = d->connection->optionalInterface<ForwardingProxy>();
+        d->forwardingProxy = d->connection()->optionalInterface<ForwardingProxy>();
         if (d->forwardingProxy) {
             connect(d->forwardingProxy.data(), &ForwardingProxy::ForwardingChanged, this,
                     &QuiboAccountSettingsStore::onForwardingHandleChange, Qt::UniqueConnection);
@@ -750,10 +527,10 @@ void QuiboAccountSettingsStore::getCallForwardingHandle()
 
 void QuiboAccountSettingsStore::Private::requestForwardingContact(QuiboAccountSettingsStore *store, uint handle)
 {
-    if (handle == 0 || !connection || !connection->isValid())
+    if (handle == 0 || !connection() || !connection()->isValid())
         return;
-    // The handle's identifier is all that is shown: asked of the connection
-    // itself, so that the read is the store's and goes with the connection.
+    // The handle's identifier is all that is shown: asked of the connection()
+    // itself, so that the read is the store's and goes with the connection().
     watch(callConnection(TP_QT_IFACE_CONNECTION_INTERFACE_CONTACTS, QStringLiteral("GetContactAttributes"),
                          {QVariant::fromValue(Tp::UIntList() << handle), QStringList(), true}),
           store, [store, handle](QDBusPendingCallWatcher *watcher) {
@@ -835,7 +612,7 @@ ForwardingCheck *QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const
     } else {
         qWarning() << "Problem in verifying forwarding number";
     }
-    auto *check = new ForwardingCheck(call, d->connection, shown);
+    auto *check = new ForwardingCheck(call, d->connection(), shown);
     d->checks.removeAll(nullptr);
     d->checks << check;
     connect(check, &Tp::PendingOperation::finished, this, &QuiboAccountSettingsStore::onForwardingHandleRetrieved);
@@ -867,12 +644,12 @@ void QuiboAccountSettingsStore::getBlockingList()
     if (!d->connectionReady())
         return;
     const quint64 previous = d->rosterRead;
-    d->rosterRead = d->roster->generation();
+    d->rosterRead = d->roster()->generation();
     // Contacts resolved on an earlier connection cannot be unblocked on this one.
     if (previous != d->rosterRead && !d->unblocking.identifiers.isEmpty())
         d->resolveContactsToUnblock(this);
     // Read in the roster's thread, in allKnownContacts() order.
-    RosterReply *read = d->roster->readBlocked(RosterReadTimeoutMs);
+    RosterReply *read = d->roster()->readBlocked(RosterReadTimeoutMs);
     const quint64 readOn = d->rosterRead;
     connect(read, &Tp::PendingOperation::finished, this, [this, read, readOn] {
         // Answers of an earlier connection's roster count no more.
@@ -904,13 +681,13 @@ void QuiboAccountSettingsStore::setContactsToUnblock(const QStringList &identifi
 
 void QuiboAccountSettingsStore::Private::resolveContactsToUnblock(QuiboAccountSettingsStore *store)
 {
-    // Without a roster read yet the identifiers stay staged: the commit
-    // resolves them on the connection it has then.
+    // Without a roster() read yet the identifiers stay staged: the commit
+    // resolves them on the connection() it has then.
     if (!rosterRead) {
         qWarning() << "0 ContactManager..NOT setting unblocked contacts";
         return;
     }
-    QObject::connect(roster->resolve(unblocking.identifiers, 2 * commitTimeoutMs), &Tp::PendingOperation::finished,
+    QObject::connect(roster()->resolve(unblocking.identifiers, 2 * commitTimeoutMs), &Tp::PendingOperation::finished,
                      store, &QuiboAccountSettingsStore::unblockingContactsRetrieved);
 }
 
@@ -936,17 +713,17 @@ void QuiboAccountSettingsStore::unblockingContactsRetrieved(Tp::PendingOperation
 
 void QuiboAccountSettingsStore::getProfileDetails()
 {
-    if (!d->connection) {
+    if (!d->connection()) {
         qWarning() << "Connection not ready";
         return;
     }
-    const Tp::ContactPtr self = d->connection->selfContact();
+    const Tp::ContactPtr self = d->connection()->selfContact();
     if (!self) {
         qWarning() << "Self Contact is 0";
         return;
     }
     d->selfHandle = firstHandle(self);
-    auto *contactInfo = d->connection->optionalInterface<ContactInfoProxy>();
+    auto *contactInfo = d->connection()->optionalInterface<ContactInfoProxy>();
     if (!contactInfo) {
         qWarning() << "Returned Contact Info is 0";
         return;
@@ -967,9 +744,9 @@ void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *re
     d->parseContactInfo(reply.value());
     if (!d->profile.map.value().isEmpty())
         Q_EMIT profileDetailsRetrieved();
-    if (!d->connection)
+    if (!d->connection())
         return;
-    if (auto *contactInfo = d->connection->optionalInterface<ContactInfoProxy>())
+    if (auto *contactInfo = d->connection()->optionalInterface<ContactInfoProxy>())
         connect(contactInfo, &ContactInfoProxy::ContactInfoChanged, this,
                 &QuiboAccountSettingsStore::contactInfoFieldsChanged, Qt::UniqueConnection);
     d->refreshProfileDetails(this);
@@ -977,18 +754,18 @@ void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *re
 
 void QuiboAccountSettingsStore::Private::refreshProfileDetails(QuiboAccountSettingsStore *store)
 {
-    if (!connection) {
+    if (!connection()) {
         qWarning() << "Connection not ready";
         return;
     }
-    const Tp::ContactPtr self = connection->selfContact();
+    const Tp::ContactPtr self = connection()->selfContact();
     if (!self) {
         qWarning() << "Self Contact is 0";
         return;
     }
     selfHandle = firstHandle(self);
     // What it finds comes as ContactInfoChanged; the call is only held.
-    if (auto *contactInfo = connection->optionalInterface<ContactInfoProxy>())
+    if (auto *contactInfo = connection()->optionalInterface<ContactInfoProxy>())
         watch(contactInfo->RefreshContactInfo(Tp::UIntList() << selfHandle, commitTimeoutMs), store,
               [](QDBusPendingCallWatcher *) {});
 }

@@ -17,9 +17,11 @@ namespace Tp {
 class PendingOperation;
 }
 
-// The live link between the settings of an existing Quibo account and its
-// Telepathy account and connection: finds the account, follows it on- and
-// offline, reads every setting, and stages changes until storeSettings().
+// The settings of an existing Quibo account on its Telepathy connection:
+// reads every setting and stages changes until storeSettings(). Finding the
+// account and following its readiness on- and offline is StoreReadiness's;
+// every read the store starts belongs to the connection it was asked of and
+// is let go with it.
 class QuiboAccountSettingsStore : public QObject
 {
     Q_OBJECT
@@ -105,10 +107,6 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onInitFailed();
-    void onlinenessChanged(bool online);
-    void quiboAccountReady(Tp::PendingOperation *op);
-    void quiboConnectionReady(Tp::PendingOperation *op);
-    void onAccountManagerReady(Tp::PendingOperation *op);
     void onAvatarChange(const Tp::Avatar &avatar);
     void requestAvatarData();
     void onScreenNameChange(const QString &newScreenName);
