@@ -153,8 +153,12 @@ void QuiboAccountSettingsStore::Private::letGoOfCalls(QuiboAccountSettingsStore 
     }
     calls = new QObject(store);
     for (const QPointer<ForwardingCheck> &check : checks) {
-        if (check)
-            check->cancel(QStringLiteral("the connection went"));
+        if (!check)
+            continue;
+        // One that has its answer already but not yet told it answers no
+        // one here either.
+        QObject::disconnect(check.data(), nullptr, store, nullptr);
+        check->cancel(QStringLiteral("the connection went"));
     }
     checks.clear();
 }

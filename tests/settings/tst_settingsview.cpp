@@ -619,7 +619,7 @@ void TestSettingsView::closedSheetDropsCheck()
     UiDriver &ui = *m_run->ui;
     QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
-                                  {QStringLiteral("RequestHandles"), QString(), QString(), 1500u, 1}));
+                                  {QStringLiteral("RequestHandles"), QString(), QString(), 4000u, 1}));
     UI_VERIFY(ui, type(sheet->textEdit(), QStringLiteral("+358401112223")));
     QSignalSpy answered(store, &QuiboAccountSettingsStore::forwardingHandle);
     UI_VERIFY(ui, click(sheet->header()->positiveButton()));
@@ -631,8 +631,11 @@ void TestSettingsView::closedSheetDropsCheck()
         QVERIFY(m_run->waitUntilOffline());
     }
     UI_TRY_VERIFY(!sheet->isVisible());
-    // Past the service's delay.
-    QVERIFY(!answered.wait(3000));
+    // Past the service's delay: no target comes back (a call that the ending
+    // connection fails may still say "none").
+    answered.wait(5000);
+    for (const QList<QVariant> &answer : qAsConst(answered))
+        QCOMPARE(answer.first().toUInt(), 0u);
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
     QCOMPARE(store->forwardingHandleValue(), 0u);
     QVERIFY(!store->isStaged(QStringLiteral("forwarding")));
