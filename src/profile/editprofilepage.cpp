@@ -371,11 +371,14 @@ void EditProfilePage::fillFields()
 void EditProfilePage::onEmailAddressChanged()
 {
     const QStringList shown{d->email1->text(), d->email2->text(), d->email3->text()};
-    QStringList held = d->profile.value(QStringLiteral("email")).toStringList().mid(0, shown.size());
+    const QStringList all = d->profile.value(QStringLiteral("email")).toStringList();
+    QStringList held = all.mid(0, shown.size());
     while (held.size() < shown.size())
         held.append(QString());
+    // Addresses beyond the three shown are the user's too, only not on
+    // this page: they stay as they came.
     if (held != shown)
-        d->profile.insert(QStringLiteral("email"), shown);
+        d->profile.insert(QStringLiteral("email"), shown + all.mid(shown.size()));
 }
 
 void EditProfilePage::onMobileNumberChanged()

@@ -29,6 +29,9 @@ QuiboAccountEditWidget::QuiboAccountEditWidget(AbstractQuiboSetupContext *setupC
     setView(MTheme::view(this));
 
     model()->setScreenName(setupContext->nickname());
+    // The account database's own setting, there whether the connection is or
+    // not; read once, so that a reconnection keeps what the user chose.
+    model()->setTelephoneValue(setupContext->readTelephoneSetting());
     if (!setupContext->accountEnabled())
         model()->setIsAccountEnabled(false);
     d->store->setAccountPath(setupContext->tmcUid());
@@ -98,8 +101,6 @@ void QuiboAccountEditWidget::connectionStateChanged()
     if (status != online) {
         const QString notAvailable = qtTrId("qtn_quib_not_available");
         model()->setCurrencyValue(notAvailable);
-        // Handle first: the view turns the forwarding switch by the handle
-        // when the contact changes, and it must go off here.
         model()->setForwardingHandle(0);
         model()->setForwardingContact(notAvailable);
         model()->setChatAccessPolicy(QuiboAccountSettingsStore::PolicyNotAvailable);
@@ -118,7 +119,6 @@ void QuiboAccountEditWidget::initFailed()
 void QuiboAccountEditWidget::initSucceed()
 {
     d->store->getAccountData();
-    model()->setTelephoneValue(d->setupContext->readTelephoneSetting());
     connectionStateChanged();
 }
 
@@ -161,7 +161,6 @@ void QuiboAccountEditWidget::forwardingContactRetrieved()
 {
     if (!connectionUsable())
         return;
-    // Contact first: the view reads the handle when the contact changes.
     model()->setForwardingContact(d->store->forwardingContact());
     model()->setForwardingHandle(d->store->forwardingHandleValue());
 }

@@ -3,6 +3,7 @@
 #include "avatarimage.h"
 #include "blockedcontactspage.h"
 #include "callforwardingitem.h"
+#include "forwardingrow.h"
 #include "drilldownitem.h"
 #include "editprofilepage.h"
 #include "lengthvariant.h"
@@ -10,7 +11,6 @@
 #include "quiboaccountsettingsstore.h"
 #include "abstractquibosetupcontext.h"
 #include "quiboavatarselector.h"
-#include "quibocallforwardingsheet.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
 
@@ -37,6 +37,8 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVector>
+
+#include <algorithm>
 
 namespace {
 const QString online = QStringLiteral("Online");
@@ -78,18 +80,19 @@ struct QuiboAccountEditWidgetView::Private {
     MLabel *creditTitle = nullptr;
     MComboBox *callPrivacy = nullptr;
     MComboBox *imPrivacy = nullptr;
-    CallForwardingItem *forwardingItem = nullptr;
+    // The forwarding item and its sheet, with their own controller.
+    ForwardingRow *forwarding = nullptr;
     DrillDownItem *blockingListItem = nullptr;
     MStylableWidget *helpPanel = nullptr;
 
-    QPointer<QuiboCallForwardingSheet> forwardingSheet;
     QPointer<BlockedContactsPage> blockedContactsPage;
     // Made on first use and kept, like the pages above.
     QuiboAvatarSelector *avatarSelector = nullptr;
     QPointer<EditProfilePage> profilePage;
 
     QStringList blockedContacts;
-    bool offline = false;
+    // Until the store says the connection is usable.
+    bool offline = true;
     uint otherAccountId = 0;
     int attributeExtensionId = 0;
 
@@ -110,7 +113,6 @@ QuiboAccountEditWidgetView::QuiboAccountEditWidgetView(QuiboAccountEditWidget *c
 QuiboAccountEditWidgetView::~QuiboAccountEditWidgetView()
 {
     delete d->blockedContactsPage.data();
-    delete d->forwardingSheet.data();
     delete d->profilePage.data();
     delete d->avatarSelector;
     MInputMethodState::instance()->unregisterAttributeExtension(d->attributeExtensionId);
@@ -239,10 +241,8 @@ void QuiboAccountEditWidgetView::buildLayout()
     policy->addItem(d->imPrivacy);
 
     // 12. Call forwarding.
-    d->forwardingItem = new CallForwardingItem;
-    d->forwardingItem->setTitle(qtTrId("qtn_quib_call_forwarding"));
-    refreshForwardingSubtitle();
-    policy->addItem(d->forwardingItem);
+    d->forwarding = new ForwardingRow(controller, this);
+    policy->addItem(d->forwarding->item());
 
     // 13. Blocked contacts.
     d->blockingListItem = new DrillDownItem(MBasicListItem::SingleTitle);
@@ -259,7 +259,7 @@ void QuiboAccountEditWidgetView::buildLayout()
     // with; they follow the page's. The header item stays left to right.
     const QList<QGraphicsWidget *> rows = {d->enableSwitch, d->screenNameLabel, d->screenNameEdit, d->avatarItem,
                                            d->editProfileItem, d->callPanel, d->creditPanel, d->callPrivacy,
-                                           d->imPrivacy, d->forwardingItem, d->blockingListItem, d->helpPanel};
+                                           d->imPrivacy, d->forwarding->item(), d->blockingListItem, d->helpPanel};
     for (QGraphicsWidget *row : rows)
         row->setLayoutDirection(direction);
 }
@@ -273,9 +273,6 @@ void QuiboAccountEditWidgetView::connectInputs()
         connect(d->avatarItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::onAvatarItemClicked),
         connect(d->editProfileItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::editProfileClicked),
         connect(d->callSwitch, &MButton::toggled, this, &QuiboAccountEditWidgetView::quiboCalloutButtonToggled),
-        connect(d->forwardingItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::forwardingItemClicked),
-        connect(d->forwardingItem->forwardingSwitch(), &MButton::toggled, this,
-                &QuiboAccountEditWidgetView::onForwardingCheckboxToggled),
         connect(d->imPrivacy, &MComboBox::currentIndexChanged, this,
                 &QuiboAccountEditWidgetView::onIMPrivacySettingsChanged),
         connect(d->callPrivacy, &MComboBox::currentIndexChanged, this,
@@ -294,16 +291,18 @@ void QuiboAccountEditWidgetView::disconnectInputs()
 void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modifications)
 {
     QuiboAccountEditWidgetModel *m = d->controller->model();
-    AbstractQuiboSetupContext *context = d->controller->setupContext();
+    // A name being typed when the connection goes is the user's edit, kept
+    // before the field is disabled and its focus lost unheard.
+    const bool connectionChanged = std::any_of(modifications.begin(), modifications.end(),
+                                               [](const char *m) { return qstrcmp(m, "connectionError") == 0; });
+    if (connectionChanged && d->screenNameEdit->hasFocus())
+        screenNameChanged();
     // What the model says is not a user edit.
     disconnectInputs();
     for (const char *member : modifications) {
         const QByteArray name(member);
         if (name == "isAccountEnabled") {
-            if (!m->isAccountEnabled())
-                setSettingsEnabled(false);
-            else if (!d->offline && context->accountEnabled())
-                setSettingsEnabled(true);
+            setSettingsEnabled(rowsUsable());
         } else if (name == "screenName") {
             d->screenNameEdit->setText(m->screenName());
         } else if (name == "avatarData") {
@@ -316,25 +315,21 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             applyPolicy(d->callPrivacy, m->callAccessPolicy());
         } else if (name == "blockedContacts") {
             d->blockedContacts = m->blockedContacts();
-        } else if (name == "forwardingContact") {
-            d->forwardingItem->forwardingSwitch()->setChecked(m->forwardingHandle() != 0);
-            refreshForwardingSubtitle();
+        } else if (name == "forwardingContact" || name == "forwardingHandle") {
+            // Handle and contact are one target, in whichever order they come.
+            d->forwarding->showTarget();
         } else if (name == "connectionError") {
             const QString status = m->connectionError();
             qWarning() << "Update Data for connection Error" << status;
-            if (status == online) {
-                d->offline = false;
-                // Back online the edit shows the store's name (staged or
-                // live), which the model already holds and will not repeat.
-                d->screenNameEdit->setText(m->screenName());
-                setSettingsEnabled(true);
-            } else {
-                d->screenNameEdit->setText(context->nickname());
-                d->offline = true;
-                if (d->forwardingSheet)
-                    d->forwardingSheet->disappear();
-                setSettingsEnabled(false);
-            }
+            d->offline = status != online;
+            // A name the user staged stays in view, as Done sends it;
+            // otherwise offline shows the account's own name.
+            const bool staged = d->controller->settingsStore()->isStaged(QStringLiteral("screenName"));
+            d->screenNameEdit->setText(d->offline && !staged ? d->controller->setupContext()->nickname()
+                                                             : m->screenName());
+            if (d->offline)
+                d->forwarding->closeSheet();
+            setSettingsEnabled(rowsUsable());
         } else if (name == "profileDetails") {
             // Safe while the user edits: the page keeps the fields they changed.
             if (d->profilePage)
@@ -346,11 +341,19 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
     connectInputs();
 }
 
+bool QuiboAccountEditWidgetView::rowsUsable() const
+{
+    // The rows follow both the connection and the enable switch: what is
+    // typed into a switched-off account would not be sent.
+    return !d->offline && d->controller->model()->isAccountEnabled()
+        && d->controller->setupContext()->accountEnabled();
+}
+
 void QuiboAccountEditWidgetView::setSettingsEnabled(bool enabled)
 {
     const QList<QGraphicsWidget *> widgets = {d->screenNameLabel, d->screenNameEdit, d->avatarItem,
                                               d->editProfileItem, d->callPanel, d->callSwitch,
-                                              d->creditPanel, d->forwardingItem, d->callPrivacy,
+                                              d->creditPanel, d->forwarding->item(), d->callPrivacy,
                                               d->imPrivacy, d->blockingListItem, d->helpPanel};
     for (QGraphicsWidget *w : widgets)
         w->setEnabled(enabled);
@@ -379,13 +382,6 @@ void QuiboAccountEditWidgetView::applyPolicy(MComboBox *choice, uint value)
         }
         choice->setCurrentIndex(0);
     }
-}
-
-void QuiboAccountEditWidgetView::refreshForwardingSubtitle()
-{
-    d->forwardingItem->setSubtitle(d->forwardingItem->forwardingSwitch()->isChecked()
-                                       ? d->controller->model()->forwardingContact()
-                                       : qtTrId("qtn_quib_call_disabled"));
 }
 
 // Account enabling.
@@ -438,7 +434,10 @@ void QuiboAccountEditWidgetView::activeAccountDisabled()
 
 void QuiboAccountEditWidgetView::screenNameChanged()
 {
-    d->controller->settingsStore()->setScreenName(d->screenNameEdit->text());
+    QuiboAccountSettingsStore *store = d->controller->settingsStore();
+    store->setScreenName(d->screenNameEdit->text());
+    // The model holds what Done sends, so every later redraw shows it.
+    d->controller->model()->setScreenName(store->screenName());
 }
 
 void QuiboAccountEditWidgetView::screenNameGainedFocus()
@@ -465,53 +464,6 @@ void QuiboAccountEditWidgetView::changePasswordClicked()
                                                     AccountsUI::CredentialDialogChangePassword);
     dialog->setTitle(qtTrId("qtn_acc_login_title_change"));
     dialog->appear(d->controller->scene(), MSceneWindow::DestroyWhenDone);
-}
-
-// Call forwarding.
-
-void QuiboAccountEditWidgetView::forwardingItemClicked()
-{
-    qWarning() << "void QuiboAccountEditWidgetView::forwardingItemClicked()";
-    if (!d->forwardingSheet) {
-        d->forwardingSheet = new QuiboCallForwardingSheet(d->controller);
-        connect(d->forwardingSheet.data(), &QuiboCallForwardingSheet::forwardingContactVerified, this,
-                &QuiboAccountEditWidgetView::onForwardingContactVerified);
-        connect(d->forwardingSheet.data(), &MSceneWindow::disappearing, this,
-                &QuiboAccountEditWidgetView::onForwardingSheetDisappearing);
-    }
-    d->forwardingSheet->setForwardingContact(d->controller->model()->forwardingContact());
-    d->forwardingSheet->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
-}
-
-void QuiboAccountEditWidgetView::onForwardingCheckboxToggled(bool checked)
-{
-    QuiboAccountEditWidgetModel *m = d->controller->model();
-    QuiboAccountSettingsStore *store = d->controller->settingsStore();
-    if (!checked) {
-        store->setForwardingHandle(0);
-    } else if (!m->forwardingContact().isEmpty()) {
-        store->setForwardingHandle(m->forwardingHandle());
-    } else {
-        forwardingItemClicked();
-    }
-    refreshForwardingSubtitle();
-}
-
-void QuiboAccountEditWidgetView::onForwardingContactVerified(QString number, uint handle)
-{
-    QuiboAccountEditWidgetModel *m = d->controller->model();
-    m->setForwardingHandle(handle);
-    m->setForwardingContact(number);
-    if (d->forwardingItem->forwardingSwitch()->isChecked())
-        d->controller->settingsStore()->setForwardingHandle(handle);
-    refreshForwardingSubtitle();
-}
-
-void QuiboAccountEditWidgetView::onForwardingSheetDisappearing()
-{
-    MButton *forwardingSwitch = d->forwardingItem->forwardingSwitch();
-    if (forwardingSwitch->isChecked() && d->controller->model()->forwardingContact().isEmpty())
-        forwardingSwitch->setChecked(false);
 }
 
 // Avatar.
@@ -668,9 +620,9 @@ MLabel *QuiboAccountEditWidgetView::callSubtitle() const { return d->callSubtitl
 MLabel *QuiboAccountEditWidgetView::creditTitle() const { return d->creditTitle; }
 MComboBox *QuiboAccountEditWidgetView::callPrivacyChoice() const { return d->callPrivacy; }
 MComboBox *QuiboAccountEditWidgetView::imPrivacyChoice() const { return d->imPrivacy; }
-CallForwardingItem *QuiboAccountEditWidgetView::forwardingItem() const { return d->forwardingItem; }
+CallForwardingItem *QuiboAccountEditWidgetView::forwardingItem() const { return d->forwarding->item(); }
 DrillDownItem *QuiboAccountEditWidgetView::blockingListItem() const { return d->blockingListItem; }
-QuiboCallForwardingSheet *QuiboAccountEditWidgetView::forwardingSheet() const { return d->forwardingSheet; }
+QuiboCallForwardingSheet *QuiboAccountEditWidgetView::forwardingSheet() const { return d->forwarding->sheet(); }
 BlockedContactsPage *QuiboAccountEditWidgetView::blockedContactsPage() const { return d->blockedContactsPage; }
 
 M_REGISTER_VIEW_NEW(QuiboAccountEditWidgetView, QuiboAccountEditWidget)

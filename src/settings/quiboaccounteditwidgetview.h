@@ -57,7 +57,6 @@ private Q_SLOTS:
     void screenNameGainedFocus();
     void closeVKB();
     void changePasswordClicked();
-    void forwardingItemClicked();
     void onAvatarItemClicked();
     void onAvatarSelectedFromGallery(QImage image);
     void saveImage(QImage image);
@@ -65,9 +64,6 @@ private Q_SLOTS:
     void onProfilePageSaved();
     void onProfilepageCancelled();
     void onBlockingListItemClicked();
-    void onForwardingContactVerified(QString number, uint handle);
-    void onForwardingCheckboxToggled(bool checked);
-    void onForwardingSheetDisappearing();
     void onIMPrivacySettingsChanged(int newValue);
     void onCallPrivacySettingsChanged(int newValue);
     void unblockingList(QStringList list);
@@ -81,10 +77,10 @@ private:
     void buildLayout();
     void connectInputs();
     void disconnectInputs();
+    bool rowsUsable() const;
     void setSettingsEnabled(bool enabled);
     void applyCallSetting(bool enabled);
     void applyPolicy(MComboBox *choice, uint value);
-    void refreshForwardingSubtitle();
     void showAvatar();
     // Where the avatar selector and the profile page open.
     void openAvatarSelector();

@@ -1,6 +1,7 @@
 #include "quibocallforwardingsheet.h"
 
 #include "quiboaccounteditwidget.h"
+#include "pendingcall.h"
 #include "quiboaccountsettingsstore.h"
 
 #include "infobanner.h"
@@ -12,7 +13,10 @@
 #include "mlocale.h"
 #include "mtextedit.h"
 
+#include <TelepathyQt/Constants>
+
 #include <QAction>
+#include <QPointer>
 #include <QRegExpValidator>
 
 struct QuiboCallForwardingSheet::Private {
@@ -23,6 +27,18 @@ struct QuiboCallForwardingSheet::Private {
     QString savedContact;
     QString typedText;
     QAction *saveAction = nullptr;
+    // The check of the typed entry; it belongs to this sheet and ends with
+    // it: a cancel, Escape or closing leaves nothing to answer.
+    QPointer<ForwardingCheck> check;
+
+    void cancelCheck(QObject *receiver)
+    {
+        if (!check)
+            return;
+        QObject::disconnect(check.data(), nullptr, receiver, nullptr);
+        check->cancel(QStringLiteral("the forwarding sheet was closed"));
+        check.clear();
+    }
 };
 
 QString QuiboCallForwardingSheet::entryPattern()
@@ -74,6 +90,7 @@ QuiboCallForwardingSheet::QuiboCallForwardingSheet(QuiboAccountEditWidget *contr
     d->edit->attachToolbar(d->attributeExtensionId);
 
     connect(this, &MSceneWindow::appearing, this, &QuiboCallForwardingSheet::onAppearing);
+    connect(this, &MSceneWindow::disappearing, this, [this] { d->cancelCheck(this); });
     connect(d->edit, &MTextEdit::textChanged, this, &QuiboCallForwardingSheet::onTextEditTextChanged);
     connect(d->edit, &MTextEdit::gainedFocus, this, &QuiboCallForwardingSheet::onTextEditGainedFocus);
     connect(d->edit, &MTextEdit::lostFocus, this, &QuiboCallForwardingSheet::onTextEditLostFocus);
@@ -81,6 +98,7 @@ QuiboCallForwardingSheet::QuiboCallForwardingSheet(QuiboAccountEditWidget *contr
 
 QuiboCallForwardingSheet::~QuiboCallForwardingSheet()
 {
+    d->cancelCheck(this);
     MInputMethodState::instance()->unregisterAttributeExtension(d->attributeExtensionId);
     delete d;
 }
@@ -143,16 +161,20 @@ void QuiboCallForwardingSheet::onSaveButtonClicked()
         dismiss();
         return;
     }
-    QuiboAccountSettingsStore *store = d->controller->settingsStore();
-    connect(store, &QuiboAccountSettingsStore::forwardingHandle, this,
-            &QuiboCallForwardingSheet::onForwardingNumberVerified, Qt::UniqueConnection);
-    store->verifyCallForwardingIdentifier(d->typedText);
+    // A second Save asks again; only the last answer counts.
+    d->cancelCheck(this);
+    d->check = d->controller->settingsStore()->verifyCallForwardingIdentifier(d->typedText);
+    connect(d->check.data(), &Tp::PendingOperation::finished, this, [this](Tp::PendingOperation *op) {
+        d->check.clear();
+        // Given up by the store with its connection: no verdict on the entry.
+        if (op->errorName() == TP_QT_ERROR_CANCELLED)
+            return;
+        onForwardingNumberVerified(op->isError() ? 0 : static_cast<ForwardingCheck *>(op)->handle());
+    });
 }
 
 void QuiboCallForwardingSheet::onForwardingNumberVerified(uint forwardingHandle)
 {
-    disconnect(d->controller->settingsStore(), &QuiboAccountSettingsStore::forwardingHandle, this,
-               &QuiboCallForwardingSheet::onForwardingNumberVerified);
     if (forwardingHandle != 0) {
         d->savedContact = d->typedText;
         Q_EMIT forwardingContactVerified(d->savedContact, forwardingHandle);

@@ -1,5 +1,7 @@
 #include "pendingsequence.h"
 
+#include "pendingcall.h"
+
 #include <TelepathyQt/Constants>
 
 #include <QDebug>
@@ -58,9 +60,7 @@ void PendingSequence::abandon(const QString &why)
     if (d->ended)
         return;
     d->timer.stop();
-    if (d->running)
-        disconnect(d->running.data(), nullptr, this, nullptr);
-    d->running.clear();
+    letGoOfRunning(why);
     for (int i = qMax(d->current, 0); i < d->steps.size(); ++i)
         d->failed << d->steps.at(i).name;
     if (d->firstErrorName.isEmpty()) {
@@ -109,11 +109,20 @@ void PendingSequence::onStepFinished(Tp::PendingOperation *op)
 
 void PendingSequence::onStepTimedOut()
 {
-    if (d->running)
-        disconnect(d->running.data(), nullptr, this, nullptr);
-    d->running.clear();
+    letGoOfRunning(QStringLiteral("the step ran out of time"));
     endStep(false, TP_QT_ERROR_NOT_AVAILABLE,
             QStringLiteral("no answer within %1 ms").arg(d->steps.at(d->current).timeoutMs));
+}
+
+void PendingSequence::letGoOfRunning(const QString &why)
+{
+    if (!d->running)
+        return;
+    disconnect(d->running.data(), nullptr, this, nullptr);
+    // A call of ours ends now and frees its reply; others end by themselves.
+    if (auto *call = qobject_cast<PendingCall *>(d->running.data()))
+        call->cancel(why);
+    d->running.clear();
 }
 
 void PendingSequence::endStep(bool ok, const QString &errorName, const QString &errorMessage)

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void onStepTimedOut();
 
 private:
+    void letGoOfRunning(const QString &why);
     void endStep(bool ok, const QString &errorName, const QString &errorMessage);
     void finishAll();
 

@@ -1,50 +1,39 @@
 #include "quiboaccountsettingsstore.h"
 
 #include "connectionextensions.h"
+#include "pendingcall.h"
 #include "infobanner.h"
 #include "mlocale.h"
 #include "pendingsequence.h"
 #include "rosterlink.h"
 #include "settingsformat.h"
 #include "settingunits.h"
+#include "storereadiness.h"
 
 #include <TelepathyQt/Account>
-#include <TelepathyQt/AccountFactory>
-#include <TelepathyQt/AccountManager>
-#include <TelepathyQt/AccountSet>
-#include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/Connection>
-#include <TelepathyQt/ConnectionFactory>
 #include <TelepathyQt/ConnectionInterface>
-#include <TelepathyQt/ConnectionLowlevel>
 #include <TelepathyQt/Contact>
-#include <TelepathyQt/ContactFactory>
-#include <TelepathyQt/ContactManager>
-#include <TelepathyQt/PendingContactInfo>
-#include <TelepathyQt/PendingContacts>
-#include <TelepathyQt/PendingHandles>
-#include <TelepathyQt/PendingReady>
-#include <TelepathyQt/PendingVariant>
 #include <TelepathyQt/ReferencedHandles>
 
+#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QHash>
 #include <QDebug>
 #include <QPointer>
 
+#include <array>
+
 namespace {
 
-const QString AccountPrefix = QStringLiteral("/org/freedesktop/Telepathy/Account/");
-const QString Online = QStringLiteral("Online");
-const QString Offline = QStringLiteral("Offline");
 const int DefaultCommitTimeoutMs = 10000;
-// The roster's proxy made ready (10,000 contacts and more), and one read of it.
-const int RosterReadyTimeoutMs = 60000;
+// One read of the roster (10,000 contacts and more).
 const int RosterReadTimeoutMs = 30000;
 
 typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
 typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface ForwardingProxy;
+typedef Tp::Client::ConnectionInterfaceContactInfoInterface ContactInfoProxy;
 
 uint firstHandle(const Tp::ContactPtr &contact)
 {
@@ -55,28 +44,9 @@ uint firstHandle(const Tp::ContactPtr &contact)
 } // namespace
 
 struct QuiboAccountSettingsStore::Private {
-    Tp::AccountPtr account;
-    Tp::AccountManagerPtr accountManager;
-    Tp::ConnectionPtr connection;
+    // Owned by the store, as its child.
+    StoreReadiness *readiness = nullptr;
     uint selfHandle = 0;
-    Tp::Features accountFeatures;
-    Tp::Features connectionFeatures;
-    // What the GUI thread's proxy of the connection is made ready with: the
-    // connection features but the roster, which the roster link's proxy of
-    // the same connection is made ready with, in its own thread.
-    Tp::Features lightFeatures;
-    std::unique_ptr<RosterLink> roster;
-    // One readiness attempt of the connection: both proxies, one outcome.
-    quint64 attempt = 0;
-    bool attemptEnded = true;
-    bool lightReady = false;
-    bool rosterReady = false;
-    QPointer<Tp::PendingOperation> lightOp;
-    // The roster's proxy being made ready, and for which connection: it is
-    // started as soon as the account names its connection.
-    QPointer<RosterReply> rosterOpening;
-    Tp::ConnectionPtr rosterConnection;
-    QString accountPath;
     StoreUnits::ScreenName screenName;
     StoreUnits::Avatar avatar;
     QString balanceText;
@@ -84,10 +54,8 @@ struct QuiboAccountSettingsStore::Private {
     StoreUnits::Policy callAccessPolicy{StoreUnits::Policy::Call};
     StoreUnits::Forwarding forwarding;
     QStringList blockedContacts;
-    Tp::ReferencedHandles verifiedHandles;
     // Identifier of each verified handle, as the user typed it.
     QHash<uint, QString> verifiedIdentifiers;
-    QString connectionStatus;
     StoreUnits::Unblocking unblocking;
     // The roster's proxy that getBlockingList() read last (its generation);
     // 0 before.
@@ -101,23 +69,30 @@ struct QuiboAccountSettingsStore::Private {
     int commitTimeoutMs = DefaultCommitTimeoutMs;
     // The commit running first, then those waiting for it.
     QList<QPointer<PendingSequence>> commits;
-    // While the account is still connecting at readiness.
-    QMetaObject::Connection connectingWatch;
+    // Parent of the reads running on the current connection, each with its
+    // time limit. Let go with their answers when the connection goes or the
+    // store does: none outlives what it was asked for.
+    QObject *calls = nullptr;
+    // The forwarding checks running, owned by those who asked.
+    QList<QPointer<ForwardingCheck>> checks;
 
     ~Private()
     {
+        for (const QPointer<ForwardingCheck> &check : checks) {
+            if (check)
+                check->cancel(QStringLiteral("the settings store was closed"));
+        }
         for (const QPointer<PendingSequence> &commit : commits) {
             if (commit)
                 commit->abandon(QStringLiteral("the settings store was closed"));
         }
     }
 
-    bool connectionReady() const
-    {
-        return connection && connection->isReady(lightFeatures) && roster->isReady()
-            && roster->isOpenFor(connection->busName(), connection->objectPath());
-    }
-    bool accountReady() const { return account && account->isReady(accountFeatures); }
+    Tp::AccountPtr account() const { return readiness->account(); }
+    Tp::ConnectionPtr connection() const { return readiness->connection(); }
+    RosterLink *roster() const { return readiness->roster(); }
+    bool connectionReady() const { return readiness->connectionReady(); }
+    bool accountReady() const { return readiness->accountReady(); }
     StoreUnits::Link link() const;
     void keptStaged(bool kept, const char *what) const
     {
@@ -133,46 +108,87 @@ struct QuiboAccountSettingsStore::Private {
         profile.received = fields;
         keptStaged(profile.map.setLive(map), "profile");
     }
-    // Why an account that is not online is so, as the connection status text.
-    void takeOfflineReason()
+    // A read on the current connection, answered to `then` unless let go first.
+    template <typename Then>
+    void watch(const QDBusPendingCall &call, QuiboAccountSettingsStore *store, Then then)
     {
-        switch (account->connectionStatusReason()) {
-        case Tp::ConnectionStatusReasonNetworkError:
-            connectionStatus = QStringLiteral("NetworkError");
-            break;
-        case Tp::ConnectionStatusReasonAuthenticationFailed:
-            connectionStatus = QStringLiteral("AuthenticationFailed");
-            break;
-        default:
-            break;
-        }
+        auto *watcher = new QDBusPendingCallWatcher(call, calls);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, store, [watcher, then] {
+            watcher->deleteLater();
+            then(watcher);
+        });
     }
-    void openRoster(const Tp::ConnectionPtr &of);
-    void startConnectionReady(QuiboAccountSettingsStore *store);
-    void endConnectionReady(QuiboAccountSettingsStore *store, Tp::PendingOperation *failed);
+    void letGoOfCalls(QuiboAccountSettingsStore *store);
+    // A call on the current connection with the store's time limit.
+    QDBusPendingCall callConnection(const QString &interface, const QString &member,
+                                    const QVariantList &arguments) const;
+    // The service's handle; its contact follows from the lookup.
+    void setLiveForwarding(uint handle)
+    {
+        // Looked up anew, as a re-read may name another contact.
+        keptStaged(forwarding.target.setLive({handle, QString()}), "call forwarding");
+    }
+    // In the commit's fixed order.
+    std::array<StoreUnits::Unit *, 7> units()
+    {
+        return {&screenName, &forwarding, &chatAccessPolicy, &callAccessPolicy, &avatar, &unblocking, &profile};
+    }
+    std::array<const StoreUnits::Unit *, 7> units() const
+    {
+        return {&screenName, &forwarding, &chatAccessPolicy, &callAccessPolicy, &avatar, &unblocking, &profile};
+    }
     void requestForwardingContact(QuiboAccountSettingsStore *store, uint handle);
     void resolveContactsToUnblock(QuiboAccountSettingsStore *store);
-    void refreshProfileDetails();
+    void refreshProfileDetails(QuiboAccountSettingsStore *store);
     void startNextCommit();
 };
+
+void QuiboAccountSettingsStore::Private::letGoOfCalls(QuiboAccountSettingsStore *store)
+{
+    if (calls) {
+        // Unheard from now on; freed once their own signal has returned.
+        for (QObject *call : calls->children())
+            QObject::disconnect(call, nullptr, store, nullptr);
+        calls->deleteLater();
+    }
+    calls = new QObject(store);
+    for (const QPointer<ForwardingCheck> &check : checks) {
+        if (!check)
+            continue;
+        // One that has its answer already but not yet told it answers no
+        // one here either.
+        QObject::disconnect(check.data(), nullptr, store, nullptr);
+        check->cancel(QStringLiteral("the connection went"));
+    }
+    checks.clear();
+}
+
+QDBusPendingCall QuiboAccountSettingsStore::Private::callConnection(const QString &interface, const QString &member,
+                                                                    const QVariantList &arguments) const
+{
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(connection()->busName(), connection()->objectPath(), interface, member);
+    message.setArguments(arguments);
+    return connection()->dbusConnection().asyncCall(message, commitTimeoutMs);
+}
 
 StoreUnits::Link QuiboAccountSettingsStore::Private::link() const
 {
     StoreUnits::Link l;
-    if (account && account->isValid())
-        l.account = account;
+    if (account() && account()->isValid())
+        l.account = account();
     l.timeoutMs = commitTimeoutMs;
     l.locale = &locale;
-    if (!account || !account->isOnline())
+    if (!account() || !account()->isOnline())
         l.unusableReason = QStringLiteral("offline");
-    else if (!connection || !connection->isValid() || connection->status() != Tp::ConnectionStatusConnected)
+    else if (!connection() || !connection()->isValid() || connection()->status() != Tp::ConnectionStatusConnected)
         l.unusableReason = QStringLiteral("not connected");
     else if (!connectionReady())
         l.unusableReason = QStringLiteral("not ready yet");
     else
-        l.connection = connection;
+        l.connection = connection();
     if (l.connection)
-        l.roster = roster.get();
+        l.roster = roster();
     return l;
 }
 
@@ -180,212 +196,44 @@ QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
-    d->accountFeatures << Tp::Account::FeatureCore << Tp::Account::FeatureProtocolInfo << Tp::Account::FeatureAvatar;
-    d->connectionFeatures << Tp::Connection::FeatureCore << Tp::Connection::FeatureSelfContact
-                          << Tp::Connection::FeatureRoster << Tp::Connection::FeatureAccountBalance;
-    d->lightFeatures = d->connectionFeatures;
-    d->lightFeatures.remove(Tp::Connection::FeatureRoster);
-    d->roster.reset(new RosterLink(d->connectionFeatures));
     // Marshalling of the Telepathy types (UIntList, ContactAttributesMap,
     // ContactInfoFieldList...) before any call uses them.
     Tp::registerTypes();
+    d->readiness = new StoreReadiness(this);
+    StoreReadiness *readiness = d->readiness;
+    connect(readiness, &StoreReadiness::ready, this, &QuiboAccountSettingsStore::initComplete);
+    connect(readiness, &StoreReadiness::failed, this, &QuiboAccountSettingsStore::initFailed);
+    connect(readiness, &StoreReadiness::stateChanged, this, &QuiboAccountSettingsStore::connectionStateChanged);
+    // What was asked of an earlier connection is let go with it.
+    connect(readiness, &StoreReadiness::attemptStarted, this, [this] { d->letGoOfCalls(this); });
+    connect(readiness, &StoreReadiness::wentOffline, this, [this] {
+        d->letGoOfCalls(this);
+        onInitFailed();
+    });
     connect(this, &QuiboAccountSettingsStore::initFailed, this, &QuiboAccountSettingsStore::onInitFailed);
+    d->letGoOfCalls(this);
 }
 
 QuiboAccountSettingsStore::~QuiboAccountSettingsStore() = default;
 
 void QuiboAccountSettingsStore::setAccountPath(const QString &accountId)
 {
-    d->accountPath = accountId.contains(AccountPrefix) ? accountId : AccountPrefix + accountId;
+    d->readiness->setAccountPath(accountId);
 }
 
 QString QuiboAccountSettingsStore::accountPath() const
 {
-    return d->accountPath;
+    return d->readiness->accountPath();
 }
 
 void QuiboAccountSettingsStore::start()
 {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    Tp::AccountFactoryPtr accountFactory = Tp::AccountFactory::create(bus, Tp::Features() << Tp::Account::FeatureCore);
-    Tp::ConnectionFactoryPtr connectionFactory = Tp::ConnectionFactory::create(bus, Tp::Features());
-    Tp::ChannelFactoryPtr channelFactory = Tp::ChannelFactory::create(bus);
-    Tp::ContactFactoryPtr contactFactory = Tp::ContactFactory::create(Tp::Features() << Tp::Contact::FeatureInfo);
-    d->accountManager = Tp::AccountManager::create(bus, accountFactory, connectionFactory, channelFactory,
-                                                   contactFactory);
-    connect(d->accountManager->becomeReady(Tp::AccountManager::FeatureCore), &Tp::PendingOperation::finished, this,
-            &QuiboAccountSettingsStore::onAccountManagerReady);
-    d->connectionStatus = Offline;
-}
-
-void QuiboAccountSettingsStore::onAccountManagerReady(Tp::PendingOperation *op)
-{
-    if (op->isError()) {
-        qWarning() << "Account Manager cannot become ready";
-        Q_EMIT initFailed();
-        return;
-    }
-    QVariantMap filter;
-    filter.insert(QStringLiteral("protocolName"), QStringLiteral("quibo"));
-    const QList<Tp::AccountPtr> accounts = d->accountManager->filterAccounts(filter)->accounts();
-    if (accounts.isEmpty()) {
-        qWarning() << "CANNOT GET EVEN ONE ACCOUNT";
-        Q_EMIT initFailed();
-        return;
-    }
-    for (const Tp::AccountPtr &account : accounts) {
-        if (account->objectPath() == d->accountPath) {
-            d->account = account;
-            connect(account.data(), &Tp::Account::onlinenessChanged, this,
-                    &QuiboAccountSettingsStore::onlinenessChanged);
-            break;
-        }
-    }
-    if (!d->account) {
-        Q_EMIT initFailed();
-        return;
-    }
-    // The roster takes longest: its proxy is made ready while the account
-    // becomes ready; readiness still waits for both.
-    if (d->account->isOnline())
-        d->openRoster(d->account->connection());
-    connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
-            &QuiboAccountSettingsStore::quiboAccountReady);
-}
-
-void QuiboAccountSettingsStore::quiboAccountReady(Tp::PendingOperation *op)
-{
-    if (op->isError()) {
-        qWarning() << "Account could not become ready" << op->errorMessage() << op->errorName();
-        Q_EMIT initFailed();
-        return;
-    }
-    qWarning() << "Quibo Acc Ready";
-    if (d->account->isOnline()) {
-        d->connection = d->account->connection();
-        if (d->connection && d->connection->isValid()) {
-            qWarning() << "connection is valid Making quibo conn ready";
-            d->startConnectionReady(this);
-            return;
-        }
-        qWarning() << "0 connection ..Still!!";
-    } else if (d->account->connectionStatus() == Tp::ConnectionStatusConnecting) {
-        // Not offline: on its way. Coming online runs this again through
-        // onlinenessChanged(true); an attempt that fails ends as offline.
-        qWarning() << "Quibo account is connecting";
-        disconnect(d->connectingWatch);
-        d->connectingWatch = connect(d->account.data(), &Tp::Account::connectionStatusChanged, this,
-                                     [this](Tp::ConnectionStatus status) {
-                                         if (status == Tp::ConnectionStatusConnecting)
-                                             return;
-                                         disconnect(d->connectingWatch);
-                                         if (status != Tp::ConnectionStatusDisconnected)
-                                             return;
-                                         d->takeOfflineReason();
-                                         Q_EMIT initFailed();
-                                     });
-        return;
-    } else {
-        d->takeOfflineReason();
-    }
-    Q_EMIT initFailed();
-}
-
-void QuiboAccountSettingsStore::Private::openRoster(const Tp::ConnectionPtr &of)
-{
-    if (!of || !of->isValid())
-        return;
-    const bool sameProxy = of == rosterConnection && roster->isOpenFor(of->busName(), of->objectPath());
-    if (sameProxy && (roster->isReady() || (rosterOpening && !rosterOpening->isFinished())))
-        return;
-    rosterConnection = of;
-    rosterOpening = roster->open(of->busName(), of->objectPath(), RosterReadyTimeoutMs);
-}
-
-void QuiboAccountSettingsStore::Private::startConnectionReady(QuiboAccountSettingsStore *store)
-{
-    const quint64 current = ++attempt;
-    attemptEnded = false;
-    lightReady = false;
-    rosterReady = false;
-    openRoster(connection);
-    // Both proxies at once: the light one here, the roster's in its thread.
-    lightOp = connection->becomeReady(lightFeatures);
-    QObject::connect(lightOp.data(), &Tp::PendingOperation::finished, store,
-                     &QuiboAccountSettingsStore::quiboConnectionReady);
-    if (roster->isReady()) {
-        rosterReady = true;
-        return;
-    }
-    QObject::connect(rosterOpening.data(), &Tp::PendingOperation::finished, store, [this, store, current](Tp::PendingOperation *op) {
-        if (current != attempt)
-            return;
-        if (op->isError()) {
-            endConnectionReady(store, op);
-            return;
-        }
-        rosterReady = true;
-        endConnectionReady(store, nullptr);
-    });
-}
-
-// Once per attempt: initFailed() with the first failure, or initComplete()
-// when both proxies are ready.
-void QuiboAccountSettingsStore::Private::endConnectionReady(QuiboAccountSettingsStore *store,
-                                                            Tp::PendingOperation *failed)
-{
-    if (attemptEnded)
-        return;
-    if (failed) {
-        attemptEnded = true;
-        qWarning() << "Connection could not become ready" << failed->errorMessage() << failed->errorName();
-        Q_EMIT store->initFailed();
-        return;
-    }
-    if (!lightReady || !rosterReady)
-        return;
-    attemptEnded = true;
-    qWarning() << "Quibo account and its connection are ready to use";
-    if (account)
-        connectionStatus = account->isOnline() ? Online : Offline;
-    Q_EMIT store->initComplete();
-}
-
-void QuiboAccountSettingsStore::quiboConnectionReady(Tp::PendingOperation *op)
-{
-    qWarning() << Q_FUNC_INFO;
-    // An earlier attempt's proxy, replaced since.
-    if (d->attemptEnded || op != d->lightOp)
-        return;
-    if (op->isError()) {
-        d->endConnectionReady(this, op);
-        return;
-    }
-    d->lightReady = true;
-    d->endConnectionReady(this, nullptr);
-}
-
-void QuiboAccountSettingsStore::onlinenessChanged(bool online)
-{
-    if (online) {
-        disconnect(d->connectingWatch);
-        if (d->account)
-            connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
-                    &QuiboAccountSettingsStore::quiboAccountReady);
-        d->connectionStatus = Online;
-    } else {
-        d->connectionStatus = Offline;
-        // Its contacts are freed in the roster's thread.
-        d->roster->close();
-        d->rosterConnection.reset();
-        onInitFailed();
-    }
-    Q_EMIT connectionStateChanged();
+    d->readiness->start();
 }
 
 void QuiboAccountSettingsStore::onInitFailed()
 {
-    if (d->account && d->account->isEnabled())
+    if (d->account() && d->account()->isEnabled())
         AccountsUI::showInfoBanner(qtTrId("qtn_quib_settings_offline"), MInfoBanner::BannerType(0), 3000,
                                    QStringLiteral("warning_snd"));
 }
@@ -428,12 +276,12 @@ uint QuiboAccountSettingsStore::callAccessPolicy() const
 
 QString QuiboAccountSettingsStore::forwardingContact() const
 {
-    return d->forwarding.contact.value();
+    return d->forwarding.target.value().contact;
 }
 
 uint QuiboAccountSettingsStore::forwardingHandleValue() const
 {
-    return d->forwarding.handle.value();
+    return d->forwarding.target.value().handle;
 }
 
 QStringList QuiboAccountSettingsStore::blockedContacts() const
@@ -443,7 +291,7 @@ QStringList QuiboAccountSettingsStore::blockedContacts() const
 
 QString QuiboAccountSettingsStore::connectionStatus() const
 {
-    return d->connectionStatus;
+    return d->readiness->connectionStatus();
 }
 
 QVariantMap QuiboAccountSettingsStore::profileDetails() const
@@ -459,14 +307,14 @@ void QuiboAccountSettingsStore::getScreenName()
         qWarning() << "Cannot retrieve display name";
         return;
     }
-    QString name = d->account->nickname();
+    QString name = d->account()->nickname();
     if (name.isEmpty())
-        name = d->account->displayName();
+        name = d->account()->displayName();
     if (name.isEmpty())
-        name = d->account->normalizedName();
+        name = d->account()->normalizedName();
     d->keptStaged(d->screenName.value.setLive(name), "screen name");
     // Unique: getAccountData() runs again after every reconnection.
-    connect(d->account.data(), &Tp::Account::nicknameChanged, this, &QuiboAccountSettingsStore::onScreenNameChange,
+    connect(d->account().data(), &Tp::Account::nicknameChanged, this, &QuiboAccountSettingsStore::onScreenNameChange,
             Qt::UniqueConnection);
     Q_EMIT screenNameRetrieved();
 }
@@ -496,7 +344,7 @@ void QuiboAccountSettingsStore::getAvatar()
         qWarning() << "cannot get avatar";
         return;
     }
-    const Tp::Avatar avatar = d->account->avatar();
+    const Tp::Avatar avatar = d->account()->avatar();
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
         qWarning() << "Found  a proper image with type" << avatar.MIMEType;
@@ -504,34 +352,29 @@ void QuiboAccountSettingsStore::getAvatar()
         qWarning() << "Got a 0 Avatar image";
         QMetaObject::invokeMethod(this, "requestAvatarData", Qt::QueuedConnection);
     }
-    connect(d->account.data(), &Tp::Account::avatarChanged, this, &QuiboAccountSettingsStore::onAvatarChange,
+    connect(d->account().data(), &Tp::Account::avatarChanged, this, &QuiboAccountSettingsStore::onAvatarChange,
             Qt::UniqueConnection);
     Q_EMIT avatarRetrieved();
 }
 
 void QuiboAccountSettingsStore::requestAvatarData()
 {
-    if (!d->connection)
+    if (!d->connection())
         return;
-    auto *avatars = d->connection->optionalInterface<Tp::Client::ConnectionInterfaceAvatarsInterface>();
+    auto *avatars = d->connection()->optionalInterface<Tp::Client::ConnectionInterfaceAvatarsInterface>();
     if (!avatars)
         return;
-    const Tp::ContactPtr self = d->connection->selfContact();
+    const Tp::ContactPtr self = d->connection()->selfContact();
     if (!self)
         return;
     d->selfHandle = firstHandle(self);
     // Asynchronous: the picture may take long to come, the screen goes on.
-    auto *watcher = new QDBusPendingCallWatcher(avatars->RequestAvatar(d->selfHandle, 5000), this);
-    const Tp::ConnectionPtr askedOn = d->connection;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, askedOn] {
-        watcher->deleteLater();
+    d->watch(avatars->RequestAvatar(d->selfHandle, 5000), this, [this](QDBusPendingCallWatcher *watcher) {
         QDBusPendingReply<QByteArray, QString> reply = *watcher;
         if (reply.isError()) {
             qWarning() << "Request Avatar didnot yield any avatar";
             return;
         }
-        if (askedOn != d->connection)
-            return;
         Tp::Avatar avatar;
         avatar.avatarData = reply.argumentAt<0>();
         avatar.MIMEType = reply.argumentAt<1>();
@@ -570,9 +413,9 @@ void QuiboAccountSettingsStore::getAccountBalance()
         qWarning() << "Account balance not retrieved connection not ready";
         return;
     }
-    const Tp::CurrencyAmount balance = d->connection->accountBalance();
+    const Tp::CurrencyAmount balance = d->connection()->accountBalance();
     d->balanceText = SettingsFormat::formatBalance(balance.amount, balance.scale, balance.currency, d->locale);
-    connect(d->connection.data(), &Tp::Connection::accountBalanceChanged, this,
+    connect(d->connection().data(), &Tp::Connection::accountBalanceChanged, this,
             &QuiboAccountSettingsStore::onAccountBalanceChange, Qt::UniqueConnection);
     Q_EMIT accountBalanceRetrieved();
 }
@@ -591,50 +434,44 @@ void QuiboAccountSettingsStore::getQuiboPrivacyPolicies()
     qWarning() << Q_FUNC_INFO;
     if (!d->connectionReady())
         return;
-    d->policyProxy = d->connection->optionalInterface<PolicyProxy>();
+    d->policyProxy = d->connection()->optionalInterface<PolicyProxy>();
     if (!d->policyProxy) {
         qWarning() << "Could not get quibo communication policy intf";
         return;
     }
-    connect(d->policyProxy->requestPropertyCallAccessPolicy(), &Tp::PendingOperation::finished, this,
-            qOverload<Tp::PendingOperation *>(&QuiboAccountSettingsStore::callAccessPolicyRetrieved));
-    connect(d->policyProxy->requestPropertyChatAccessPolicy(), &Tp::PendingOperation::finished, this,
-            qOverload<Tp::PendingOperation *>(&QuiboAccountSettingsStore::chatAccessPolicyRetrieved));
+    // Read as the proxy would, but held by the store: let go with the connection.
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const QString get = QStringLiteral("Get");
+    const QString interface = PolicyProxy::staticInterfaceName();
+    d->watch(d->callConnection(properties, get, {interface, QStringLiteral("CallAccessPolicy")}), this,
+             [this](QDBusPendingCallWatcher *read) { callAccessPolicyRetrieved(read); });
+    d->watch(d->callConnection(properties, get, {interface, QStringLiteral("ChatAccessPolicy")}), this,
+             [this](QDBusPendingCallWatcher *read) { chatAccessPolicyRetrieved(read); });
 }
 
 namespace {
 // A read that failed gives "not available", not the 0 of an empty answer.
-bool readPolicy(Tp::PendingOperation *op, const char *property, uint *policy)
+uint readPolicy(QDBusPendingCallWatcher *read, const char *property)
 {
-    auto *read = qobject_cast<Tp::PendingVariant *>(op);
-    if (!read) {
-        qWarning() << "Error 0 pending variant";
-        return false;
+    QDBusPendingReply<QDBusVariant> reply = *read;
+    if (reply.isError()) {
+        qWarning() << "Could not read" << property << reply.error().name() << reply.error().message();
+        return QuiboAccountSettingsStore::PolicyNotAvailable;
     }
-    if (read->isError()) {
-        qWarning() << "Could not read" << property << read->errorName() << read->errorMessage();
-        *policy = QuiboAccountSettingsStore::PolicyNotAvailable;
-    } else {
-        *policy = read->result().toUInt();
-    }
-    return true;
+    return reply.value().variant().toUInt();
 }
 } // namespace
 
-void QuiboAccountSettingsStore::callAccessPolicyRetrieved(Tp::PendingOperation *op)
+void QuiboAccountSettingsStore::callAccessPolicyRetrieved(QDBusPendingCallWatcher *read)
 {
-    uint policy = 0;
-    if (!readPolicy(op, "CallAccessPolicy", &policy))
-        return;
+    const uint policy = readPolicy(read, "CallAccessPolicy");
     d->keptStaged(d->callAccessPolicy.value.setLive(policy), "call access policy");
     Q_EMIT callAccessPolicyRetrieved();
 }
 
-void QuiboAccountSettingsStore::chatAccessPolicyRetrieved(Tp::PendingOperation *op)
+void QuiboAccountSettingsStore::chatAccessPolicyRetrieved(QDBusPendingCallWatcher *read)
 {
-    uint policy = 0;
-    if (!readPolicy(op, "ChatAccessPolicy", &policy))
-        return;
+    const uint policy = readPolicy(read, "ChatAccessPolicy");
     d->keptStaged(d->chatAccessPolicy.value.setLive(policy), "chat access policy");
     Q_EMIT chatAccessPolicyRetrieved();
 }
@@ -668,65 +505,67 @@ void QuiboAccountSettingsStore::getCallForwardingHandle()
 {
     qWarning() << Q_FUNC_INFO;
     if (d->connectionReady()) {
-        d->forwardingProxy = d->connection->optionalInterface<ForwardingProxy>();
+        d->forwardingProxy = d->connection()->optionalInterface<ForwardingProxy>();
         if (d->forwardingProxy) {
             connect(d->forwardingProxy.data(), &ForwardingProxy::ForwardingChanged, this,
                     &QuiboAccountSettingsStore::onForwardingHandleChange, Qt::UniqueConnection);
             // Asynchronous: a slow service does not hold the screen.
-            auto *watcher = new QDBusPendingCallWatcher(d->forwardingProxy->GetForwardingHandle(), this);
-            const Tp::ConnectionPtr askedOn = d->connection;
-            connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, askedOn] {
-                watcher->deleteLater();
-                if (askedOn != d->connection)
-                    return;
+            d->watch(d->forwardingProxy->GetForwardingHandle(d->commitTimeoutMs), this,
+                     [this](QDBusPendingCallWatcher *watcher) {
                 QDBusPendingReply<uint> reply = *watcher;
                 if (reply.isError()) {
                     qWarning() << "Retrieved handle has error";
                 } else {
-                    d->keptStaged(d->forwarding.handle.setLive(reply.value()), "call forwarding");
-                    d->forwarding.contact.setLive(QString());
+                    d->setLiveForwarding(reply.value());
                     qWarning() << "Retrieved fwding handle value" << reply.value();
                     Q_EMIT callForwardingSettingsRetrieved();
                 }
-                d->requestForwardingContact(this, d->forwarding.handle.live());
+                d->requestForwardingContact(this, d->forwarding.target.live().handle);
             });
             return;
         }
         qWarning() << "Could not get forwarding ";
     }
-    d->requestForwardingContact(this, d->forwarding.handle.live());
+    d->requestForwardingContact(this, d->forwarding.target.live().handle);
 }
 
 void QuiboAccountSettingsStore::Private::requestForwardingContact(QuiboAccountSettingsStore *store, uint handle)
 {
-    if (handle == 0 || !connection || !connection->contactManager())
+    if (handle == 0 || !connection() || !connection()->isValid())
         return;
-    qWarning() << "Contact mgr not null";
-    QObject::connect(connection->contactManager()->contactsForHandles(Tp::UIntList() << handle),
-            &Tp::PendingOperation::finished, store, &QuiboAccountSettingsStore::onForwardingIdentifierObtained);
+    // The handle's identifier is all that is shown: asked of the connection()
+    // itself, so that the read is the store's and goes with the connection().
+    watch(callConnection(TP_QT_IFACE_CONNECTION_INTERFACE_CONTACTS, QStringLiteral("GetContactAttributes"),
+                         {QVariant::fromValue(Tp::UIntList() << handle), QStringList(), true}),
+          store, [store, handle](QDBusPendingCallWatcher *watcher) {
+              store->onForwardingIdentifierObtained(handle, watcher);
+          });
 }
 
-void QuiboAccountSettingsStore::onForwardingIdentifierObtained(Tp::PendingOperation *op)
+void QuiboAccountSettingsStore::onForwardingIdentifierObtained(uint handle, QDBusPendingCallWatcher *read)
 {
     qWarning() << Q_FUNC_INFO;
-    if (op->isError()) {
+    QDBusPendingReply<Tp::ContactAttributesMap> reply = *read;
+    if (reply.isError()) {
         qWarning() << "Error in obtaining contact info";
         return;
     }
-    const QList<Tp::ContactPtr> contacts = static_cast<Tp::PendingContacts *>(op)->contacts();
-    qWarning() << "No. of contacts found" << contacts.size();
-    if (contacts.isEmpty())
+    QStringList identifiers;
+    const QString id = reply.value().value(handle).value(TP_QT_IFACE_CONNECTION + QStringLiteral("/contact-id")).toString();
+    if (!id.isEmpty())
+        identifiers << id;
+    qWarning() << "No. of contacts found" << identifiers.size();
+    if (identifiers.isEmpty())
         return;
-    const uint handle = firstHandle(contacts.first());
-    const QString identifier = d->locale.toLocalizedNumbers(contacts.first()->id());
-    StoreUnits::Forwarding &forwarding = d->forwarding;
+    const QString identifier = d->locale.toLocalizedNumbers(identifiers.first());
+    StagedValue<StoreUnits::ForwardingTarget, StoreUnits::SameTarget> &target = d->forwarding.target;
     bool matched = false;
-    if (handle == forwarding.handle.live()) {
-        forwarding.contact.setLive(identifier);
+    if (handle == target.live().handle) {
+        target.setLive({handle, identifier});
         matched = true;
     }
-    if (forwarding.handle.isStaged() && handle == forwarding.handle.value()) {
-        forwarding.contact.stage(identifier);
+    if (target.isStaged() && handle == target.value().handle) {
+        target.stage({handle, identifier});
         matched = true;
     }
     // The handle may have changed again while this one was being looked up.
@@ -741,8 +580,7 @@ void QuiboAccountSettingsStore::onForwardingIdentifierObtained(Tp::PendingOperat
 void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 {
     qWarning() << Q_FUNC_INFO << newHandle;
-    d->keptStaged(d->forwarding.handle.setLive(newHandle), "call forwarding");
-    d->forwarding.contact.setLive(QString());
+    d->setLiveForwarding(newHandle);
     Q_EMIT callForwardingSettingsRetrieved();
     d->requestForwardingContact(this, newHandle);
 }
@@ -750,62 +588,56 @@ void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 void QuiboAccountSettingsStore::setForwardingHandle(uint handle)
 {
     qWarning() << Q_FUNC_INFO << handle;
-    StoreUnits::Forwarding &forwarding = d->forwarding;
-    forwarding.handle.stage(handle);
+    StagedValue<StoreUnits::ForwardingTarget, StoreUnits::SameTarget> &target = d->forwarding.target;
     // The number shown with it: known when the user verified it, or when it is
     // the service's own; else looked up.
     if (handle == 0) {
-        forwarding.contact.stage(QString());
+        target.stage({});
     } else if (d->verifiedIdentifiers.contains(handle)) {
-        forwarding.contact.stage(d->verifiedIdentifiers.value(handle));
-    } else if (handle == forwarding.handle.live()) {
-        forwarding.contact.stage(forwarding.contact.live());
+        target.stage({handle, d->verifiedIdentifiers.value(handle)});
+    } else if (handle == target.live().handle) {
+        target.stage(target.live());
     } else {
-        forwarding.contact.stage(QString());
+        target.stage({handle, QString()});
         d->requestForwardingContact(this, handle);
     }
 }
 
-void QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const QString &identifier)
+ForwardingCheck *QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const QString &identifier)
 {
     qWarning() << Q_FUNC_INFO;
     const QString latin = d->locale.toLatinNumbers(identifier);
-    if (!d->connectionReady()) {
-        qWarning() << "Problem in verifying forwarding number";
-        Q_EMIT forwardingHandle(0);
-        return;
-    }
-    Tp::PendingHandles *pending = d->connection->lowlevel()->requestHandles(Tp::HandleTypeContact, QStringList() << latin);
     const QString shown = d->locale.toLocalizedNumbers(latin);
-    connect(pending, &Tp::PendingOperation::finished, this, [this, shown](Tp::PendingOperation *op) {
-        auto *handles = qobject_cast<Tp::PendingHandles *>(op);
-        if (handles && !op->isError() && !handles->handles().isEmpty())
-            d->verifiedIdentifiers.insert(handles->handles().at(0), shown);
-        onForwardingHandleRetrieved(op);
-    });
+    QDBusPendingCall call = QDBusPendingCall::fromError(
+        QDBusMessage::createError(TP_QT_ERROR_DISCONNECTED, QStringLiteral("the connection is not ready")));
+    if (d->connectionReady()) {
+        call = d->callConnection(TP_QT_IFACE_CONNECTION, QStringLiteral("RequestHandles"),
+                                 {uint(Tp::HandleTypeContact), QStringList() << latin});
+    } else {
+        qWarning() << "Problem in verifying forwarding number";
+    }
+    auto *check = new ForwardingCheck(call, d->connection(), shown);
+    d->checks.removeAll(nullptr);
+    d->checks << check;
+    connect(check, &Tp::PendingOperation::finished, this, &QuiboAccountSettingsStore::onForwardingHandleRetrieved);
+    return check;
 }
 
 void QuiboAccountSettingsStore::onForwardingHandleRetrieved(Tp::PendingOperation *op)
 {
     qWarning() << Q_FUNC_INFO;
+    auto *check = qobject_cast<ForwardingCheck *>(op);
+    // A cancelled check answers no one.
+    if (!check || check->errorName() == TP_QT_ERROR_CANCELLED)
+        return;
     if (op->isError()) {
-        qWarning() << "Cannot get handle for current id" << d->forwarding.contact.value();
+        qWarning() << "Cannot get handle for current id" << op->errorName() << op->errorMessage();
         Q_EMIT forwardingHandle(0);
         return;
     }
-    auto *pending = qobject_cast<Tp::PendingHandles *>(op);
-    if (!pending) {
-        Q_EMIT forwardingHandle(0);
-        return;
-    }
-    d->verifiedHandles = pending->handles();
-    if (d->verifiedHandles.isEmpty()) {
-        qWarning() << "No handle returned, probably identifier is wrong";
-        Q_EMIT forwardingHandle(0);
-        return;
-    }
-    qWarning() << "Got handle for the identifier" << d->verifiedHandles.at(0);
-    Q_EMIT forwardingHandle(d->verifiedHandles.at(0));
+    d->verifiedIdentifiers.insert(check->handle(), check->shown());
+    qWarning() << "Got handle for the identifier" << check->handle();
+    Q_EMIT forwardingHandle(check->handle());
 }
 
 // Blocked contacts
@@ -816,12 +648,12 @@ void QuiboAccountSettingsStore::getBlockingList()
     if (!d->connectionReady())
         return;
     const quint64 previous = d->rosterRead;
-    d->rosterRead = d->roster->generation();
+    d->rosterRead = d->roster()->generation();
     // Contacts resolved on an earlier connection cannot be unblocked on this one.
     if (previous != d->rosterRead && !d->unblocking.identifiers.isEmpty())
         d->resolveContactsToUnblock(this);
     // Read in the roster's thread, in allKnownContacts() order.
-    RosterReply *read = d->roster->readBlocked(RosterReadTimeoutMs);
+    RosterReply *read = d->roster()->readBlocked(RosterReadTimeoutMs);
     const quint64 readOn = d->rosterRead;
     connect(read, &Tp::PendingOperation::finished, this, [this, read, readOn] {
         // Answers of an earlier connection's roster count no more.
@@ -853,13 +685,13 @@ void QuiboAccountSettingsStore::setContactsToUnblock(const QStringList &identifi
 
 void QuiboAccountSettingsStore::Private::resolveContactsToUnblock(QuiboAccountSettingsStore *store)
 {
-    // Without a roster read yet the identifiers stay staged: the commit
-    // resolves them on the connection it has then.
+    // Without a roster() read yet the identifiers stay staged: the commit
+    // resolves them on the connection() it has then.
     if (!rosterRead) {
         qWarning() << "0 ContactManager..NOT setting unblocked contacts";
         return;
     }
-    QObject::connect(roster->resolve(unblocking.identifiers, 2 * commitTimeoutMs), &Tp::PendingOperation::finished,
+    QObject::connect(roster()->resolve(unblocking.identifiers, 2 * commitTimeoutMs), &Tp::PendingOperation::finished,
                      store, &QuiboAccountSettingsStore::unblockingContactsRetrieved);
 }
 
@@ -885,54 +717,61 @@ void QuiboAccountSettingsStore::unblockingContactsRetrieved(Tp::PendingOperation
 
 void QuiboAccountSettingsStore::getProfileDetails()
 {
-    if (!d->connection) {
+    if (!d->connection()) {
         qWarning() << "Connection not ready";
         return;
     }
-    const Tp::ContactPtr self = d->connection->selfContact();
+    const Tp::ContactPtr self = d->connection()->selfContact();
     if (!self) {
         qWarning() << "Self Contact is 0";
         return;
     }
     d->selfHandle = firstHandle(self);
-    connect(self->requestInfo(), &Tp::PendingOperation::finished, this,
-            &QuiboAccountSettingsStore::contactInfoRetrieved);
-}
-
-void QuiboAccountSettingsStore::contactInfoRetrieved(Tp::PendingOperation *op)
-{
-    if (op->isError()) {
-        qWarning() << "Could not retrieve contact info" << op->errorMessage() << op->errorName();
-        return;
-    }
-    if (auto *info = qobject_cast<Tp::PendingContactInfo *>(op)) {
-        d->parseContactInfo(info->infoFields().allFields());
-        if (!d->profile.map.value().isEmpty())
-            Q_EMIT profileDetailsRetrieved();
-    } else {
+    auto *contactInfo = d->connection()->optionalInterface<ContactInfoProxy>();
+    if (!contactInfo) {
         qWarning() << "Returned Contact Info is 0";
-    }
-    if (!d->connection)
         return;
-    if (auto *contactInfo = d->connection->optionalInterface<Tp::Client::ConnectionInterfaceContactInfoInterface>())
-        connect(contactInfo, &Tp::Client::ConnectionInterfaceContactInfoInterface::ContactInfoChanged, this,
-                &QuiboAccountSettingsStore::contactInfoFieldsChanged, Qt::UniqueConnection);
-    d->refreshProfileDetails();
+    }
+    // The self contact's fields as the service has them, read by the store
+    // itself so that the read goes with the connection.
+    d->watch(contactInfo->RequestContactInfo(d->selfHandle, d->commitTimeoutMs), this,
+             [this](QDBusPendingCallWatcher *read) { contactInfoRetrieved(read); });
 }
 
-void QuiboAccountSettingsStore::Private::refreshProfileDetails()
+void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *read)
 {
-    if (!connection) {
+    QDBusPendingReply<Tp::ContactInfoFieldList> reply = *read;
+    if (reply.isError()) {
+        qWarning() << "Could not retrieve contact info" << reply.error().message() << reply.error().name();
+        return;
+    }
+    d->parseContactInfo(reply.value());
+    if (!d->profile.map.value().isEmpty())
+        Q_EMIT profileDetailsRetrieved();
+    if (!d->connection())
+        return;
+    if (auto *contactInfo = d->connection()->optionalInterface<ContactInfoProxy>())
+        connect(contactInfo, &ContactInfoProxy::ContactInfoChanged, this,
+                &QuiboAccountSettingsStore::contactInfoFieldsChanged, Qt::UniqueConnection);
+    d->refreshProfileDetails(this);
+}
+
+void QuiboAccountSettingsStore::Private::refreshProfileDetails(QuiboAccountSettingsStore *store)
+{
+    if (!connection()) {
         qWarning() << "Connection not ready";
         return;
     }
-    const Tp::ContactPtr self = connection->selfContact();
+    const Tp::ContactPtr self = connection()->selfContact();
     if (!self) {
         qWarning() << "Self Contact is 0";
         return;
     }
     selfHandle = firstHandle(self);
-    self->refreshInfo();
+    // What it finds comes as ContactInfoChanged; the call is only held.
+    if (auto *contactInfo = connection()->optionalInterface<ContactInfoProxy>())
+        watch(contactInfo->RefreshContactInfo(Tp::UIntList() << selfHandle, commitTimeoutMs), store,
+              [](QDBusPendingCallWatcher *) {});
 }
 
 void QuiboAccountSettingsStore::contactInfoFieldsChanged(uint handle, const Tp::ContactInfoFieldList &fieldList)
@@ -952,12 +791,18 @@ void QuiboAccountSettingsStore::setProfileDetails(const QVariantMap &details)
 
 bool QuiboAccountSettingsStore::hasStagedChanges() const
 {
-    const StoreUnits::Unit *units[] = {&d->screenName,       &d->forwarding, &d->chatAccessPolicy,
-                                       &d->callAccessPolicy, &d->avatar,     &d->unblocking,
-                                       &d->profile};
-    for (const StoreUnits::Unit *unit : units) {
+    for (const StoreUnits::Unit *unit : d->units()) {
         if (unit->isStaged())
             return true;
+    }
+    return false;
+}
+
+bool QuiboAccountSettingsStore::isStaged(const QString &setting) const
+{
+    for (const StoreUnits::Unit *unit : d->units()) {
+        if (unit->name() == setting)
+            return unit->isStaged();
     }
     return false;
 }
@@ -970,12 +815,9 @@ void QuiboAccountSettingsStore::setCommitTimeout(int milliseconds)
 Tp::PendingOperation *QuiboAccountSettingsStore::storeSettings()
 {
     auto *commit = new PendingSequence(d->commitTimeoutMs);
-    // The fixed order. Each step looks at its unit when its turn comes, so a
-    // commit that waited for another sends only what is still staged.
-    StoreUnits::Unit *units[] = {&d->screenName,       &d->forwarding, &d->chatAccessPolicy,
-                                 &d->callAccessPolicy, &d->avatar,     &d->unblocking,
-                                 &d->profile};
-    for (StoreUnits::Unit *unit : units) {
+    // Each step looks at its unit when its turn comes, so a commit that
+    // waited for another sends only what is still staged.
+    for (StoreUnits::Unit *unit : d->units()) {
         // Two calls each for these: set and confirm, resolve and unblock.
         const bool twoCalls = unit == &d->screenName || unit == &d->unblocking;
         commit->addStep(

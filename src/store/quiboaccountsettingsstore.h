@@ -10,13 +10,18 @@
 
 #include <memory>
 
+class ForwardingCheck;
+class QDBusPendingCallWatcher;
+
 namespace Tp {
 class PendingOperation;
 }
 
-// The live link between the settings of an existing Quibo account and its
-// Telepathy account and connection: finds the account, follows it on- and
-// offline, reads every setting, and stages changes until storeSettings().
+// The settings of an existing Quibo account on its Telepathy connection:
+// reads every setting and stages changes until storeSettings(). Finding the
+// account and following its readiness on- and offline is StoreReadiness's;
+// every read the store starts belongs to the connection it was asked of and
+// is let go with it.
 class QuiboAccountSettingsStore : public QObject
 {
     Q_OBJECT
@@ -66,6 +71,8 @@ public:
     // one runs waits for it and then sends what is still staged.
     Tp::PendingOperation *storeSettings();
     bool hasStagedChanges() const;
+    // One setting by its name in settingsStored()'s list.
+    bool isStaged(const QString &setting) const;
     // The limit for each step of a commit; 10 s unless set.
     void setCommitTimeout(int milliseconds);
 
@@ -74,8 +81,9 @@ public:
     void getAccountBalance();
     void getQuiboPrivacyPolicies();
     void getCallForwardingHandle();
-    // Answers with forwardingHandle(): the identifier's handle, or 0.
-    void verifyCallForwardingIdentifier(const QString &identifier);
+    // The check belongs to the caller, who may cancel it; unless cancelled it
+    // also answers with forwardingHandle(): the identifier's handle, or 0.
+    ForwardingCheck *verifyCallForwardingIdentifier(const QString &identifier);
     void getBlockingList();
     void getProfileDetails();
 
@@ -99,22 +107,18 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onInitFailed();
-    void onlinenessChanged(bool online);
-    void quiboAccountReady(Tp::PendingOperation *op);
-    void quiboConnectionReady(Tp::PendingOperation *op);
-    void onAccountManagerReady(Tp::PendingOperation *op);
     void onAvatarChange(const Tp::Avatar &avatar);
     void requestAvatarData();
     void onScreenNameChange(const QString &newScreenName);
     void onAccountBalanceChange(const Tp::CurrencyAmount &accountBalance);
     void onForwardingHandleChange(uint newHandle);
-    void onForwardingIdentifierObtained(Tp::PendingOperation *op);
+    void onForwardingIdentifierObtained(uint handle, QDBusPendingCallWatcher *read);
     void onForwardingHandleRetrieved(Tp::PendingOperation *op);
     void unblockingContactsRetrieved(Tp::PendingOperation *op);
-    void contactInfoRetrieved(Tp::PendingOperation *op);
+    void contactInfoRetrieved(QDBusPendingCallWatcher *read);
     void contactInfoFieldsChanged(uint handle, const Tp::ContactInfoFieldList &fieldList);
-    void callAccessPolicyRetrieved(Tp::PendingOperation *op);
-    void chatAccessPolicyRetrieved(Tp::PendingOperation *op);
+    void callAccessPolicyRetrieved(QDBusPendingCallWatcher *read);
+    void chatAccessPolicyRetrieved(QDBusPendingCallWatcher *read);
 
 private:
     struct Private;

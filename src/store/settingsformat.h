@@ -21,13 +21,12 @@ void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fiel
 void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
                        const MLocale &locale);
 // The profile map as fields, in key order. `received` is what the service
-// sent: its fields that the map cannot hold go back unchanged in their place
-// in that order, and parameters and further values of fields the map holds
-// by their first value are kept.
+// sent: each of its fields goes back as it came but for the values the map
+// holds of it and the user changed; what the map does not show (parameters,
+// further values, fields it cannot hold) is kept. A held value the map no
+// longer has, or has empty, is removed, and a field left without values goes.
 Tp::ContactInfoFieldList profileDetailsToContactInfo(const QVariantMap &profile, const MLocale &locale,
                                                      const Tp::ContactInfoFieldList &received = {});
-// Whether parseContactInfo() puts anything of `field` into the map.
-bool isHeldByProfileMap(const Tp::ContactInfoField &field);
 
 // amount / 10^scale in currency: the locale's currency format for a
 // three-letter code, else the number with scale decimals and the text.

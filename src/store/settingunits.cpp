@@ -1,6 +1,7 @@
 #include "settingunits.h"
 
 #include "connectionextensions.h"
+#include "pendingcall.h"
 #include "pendingsequence.h"
 #include "rosterlink.h"
 #include "settingsformat.h"
@@ -10,7 +11,6 @@
 #include <TelepathyQt/PendingContacts>
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingFailure>
-#include <TelepathyQt/PendingVoid>
 
 #include <QDebug>
 
@@ -21,9 +21,10 @@ namespace {
 typedef KelvoTp::Client::ConnectionInterfaceQuiboCommunicationPolicyInterface PolicyProxy;
 typedef KelvoTp::Client::ConnectionInterfaceForwardingInterface ForwardingProxy;
 
+// Owns its reply, so that a commit that gives a step up frees it.
 Tp::PendingOperation *call(const QDBusPendingCall &reply, const Tp::ConnectionPtr &connection)
 {
-    return new Tp::PendingVoid(reply, connection);
+    return new PendingCall(reply, connection);
 }
 
 } // namespace
@@ -151,28 +152,21 @@ Forwarding::Forwarding()
 
 Tp::PendingOperation *Forwarding::commit(const Link &link)
 {
-    if (!handle.isStaged())
+    if (!target.isStaged())
         return nullptr;
-    mSent = handle.value();
-    mSentContact = contact.value();
+    mSent = target.value();
     if (!link.connection)
         return needsConnection(link, name());
     ForwardingProxy *proxy = link.connection->optionalInterface<ForwardingProxy>();
     if (!proxy)
         return failure(TP_QT_ERROR_NOT_IMPLEMENTED, QStringLiteral("the connection has no call forwarding"));
-    return call(proxy->SetForwardingHandle(mSent, link.timeoutMs), link.connection);
+    return call(proxy->SetForwardingHandle(mSent.handle, link.timeoutMs), link.connection);
 }
 
 void Forwarding::finished(bool ok)
 {
-    if (!ok)
-        return;
-    const bool stagedAgain = handle.isStaged() && handle.value() != mSent;
-    handle.committed(mSent);
-    if (stagedAgain)
-        contact.setLive(mSentContact);
-    else
-        contact.committed(mSentContact);
+    if (ok)
+        target.committed(mSent);
 }
 
 Unblocking::Unblocking()

@@ -106,20 +106,30 @@ private:
     uint mSent = 0;
 };
 
+// Where calls go: the handle sent and the identifier shown for it, one
+// value so that the screen and Done cannot disagree. 0: no forwarding.
+struct ForwardingTarget {
+    uint handle = 0;
+    // In the locale's digits; empty while it is looked up.
+    QString contact;
+};
+
+// The handle decides; the contact only names it.
+struct SameTarget {
+    bool operator()(const ForwardingTarget &a, const ForwardingTarget &b) const { return a.handle == b.handle; }
+};
+
 class Forwarding : public Unit
 {
 public:
     Forwarding();
-    StagedValue<uint> handle;
-    // The identifier shown for the handle, in the locale's digits.
-    StagedValue<QString> contact;
-    bool isStaged() const override { return handle.isStaged(); }
+    StagedValue<ForwardingTarget, SameTarget> target;
+    bool isStaged() const override { return target.isStaged(); }
     Tp::PendingOperation *commit(const Link &link) override;
     void finished(bool ok) override;
 
 private:
-    uint mSent = 0;
-    QString mSentContact;
+    ForwardingTarget mSent;
 };
 
 class Unblocking : public Unit

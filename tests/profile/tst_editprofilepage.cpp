@@ -242,10 +242,13 @@ void TestEditProfilePage::fieldWrittenOnLeavingIt_data()
 
     QVariantMap start = demoProfile();
     start.insert(EmailKey, QStringList{"a@x.org", "b@x.org", "c@x.org", "d@x.org"});
-    // The edit's text gets " 2" appended.
-    QTest::newRow("e-mail 1") << 0 << EmailKey << QVariant(QStringList{"a@x.org 2", "b@x.org", "c@x.org"});
-    QTest::newRow("e-mail 2") << 1 << EmailKey << QVariant(QStringList{"a@x.org", "b@x.org 2", "c@x.org"});
-    QTest::newRow("e-mail 3") << 2 << EmailKey << QVariant(QStringList{"a@x.org", "b@x.org", "c@x.org 2"});
+    // The edit's text gets " 2" appended; the fourth address, not shown, stays.
+    QTest::newRow("e-mail 1") << 0 << EmailKey
+                              << QVariant(QStringList{"a@x.org 2", "b@x.org", "c@x.org", "d@x.org"});
+    QTest::newRow("e-mail 2") << 1 << EmailKey
+                              << QVariant(QStringList{"a@x.org", "b@x.org 2", "c@x.org", "d@x.org"});
+    QTest::newRow("e-mail 3") << 2 << EmailKey
+                              << QVariant(QStringList{"a@x.org", "b@x.org", "c@x.org 2", "d@x.org"});
     QTest::newRow("mobile") << 3 << "tel;cell" << QVariant("+358401234567 2");
     QTest::newRow("phone home") << 4 << "tel;home" << QVariant("+35891111111 2");
     QTest::newRow("phone work") << 5 << "tel;work" << QVariant("+35891234567 2");

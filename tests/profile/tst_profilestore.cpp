@@ -17,6 +17,8 @@
 #include <TelepathyQt/Types>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +51,15 @@ QMap<QString, QString> profileFields(const QJsonObject &user)
     return fields;
 }
 
+QStringList sortedFields(const QJsonArray &fields)
+{
+    QStringList texts;
+    for (const QJsonValue &field : fields)
+        texts << QString::fromUtf8(QJsonDocument(field.toObject()).toJson(QJsonDocument::Compact));
+    texts.sort();
+    return texts;
+}
+
 } // namespace
 
 class TestProfileStore : public QObject
@@ -60,6 +71,8 @@ private Q_SLOTS:
     void cleanupTestCase();
 
     void noteAndBirthdayReachTheService();
+    void unshownPartsGoBackAsReceived_data();
+    void unshownPartsGoBackAsReceived();
 
 private:
     Tp::AccountPtr m_account;
@@ -125,6 +138,67 @@ void TestProfileStore::noteAndBirthdayReachTheService()
     expected.remove(QStringLiteral("note"));
     expected.remove(QStringLiteral("bday"));
     QCOMPARE(unedited, expected);
+}
+
+void TestProfileStore::unshownPartsGoBackAsReceived_data()
+{
+    QTest::addColumn<QJsonArray>("profile");
+    // Each with a note, so that only the note changes.
+    const auto note = profileField(QStringLiteral("note"), {}, {QStringLiteral("old note")});
+    QTest::newRow("numbers with more than the map shows")
+        << QJsonArray{note,
+                      profileField("tel", {"type=home", "type=voice", "pref=1"}, {"0401234501"}),
+                      profileField("tel", {"type=home", "type=fax"}, {"0401234502", "0401234503"}),
+                      profileField("tel", {"type=cell"}, {"0401234504", "0401234505"}),
+                      profileField("tel", {"type=cell"}, {"0401234506"})};
+    QTest::newRow("repeated fields")
+        << QJsonArray{profileField("adr", {}, {"", "", "Main St 1", "Oslo", "", "0150", "Norway"}),
+                      note,
+                      profileField("tel", {"type=home"}, {"0401234501"}),
+                      profileField("tel", {"type=home"}, {"0401234502"}),
+                      profileField("tel", {"type=home"}, {"0401234503"}),
+                      profileField("tel", {"type=fax"}, {"0401234504"}),
+                      profileField("url", {}, {"https://example.org/a"}),
+                      profileField("url", {}, {"https://example.org/b"}),
+                      profileField("x-foo", {}, {"bar"})};
+    QTest::newRow("empty second value and empty type")
+        << QJsonArray{profileField("email", {"type=home"}, {"home@example.org", ""}),
+                      note,
+                      profileField("tel", {"type="}, {"0401234507"})};
+}
+
+// Only the note is edited on the page; every other field, value and parameter
+// reaches the service as it came, and a second Done is accepted too.
+void TestProfileStore::unshownPartsGoBackAsReceived()
+{
+    QFETCH(QJsonArray, profile);
+    QVERIFY(changeDemo([&profile](QJsonObject &user) { user[QStringLiteral("profile")] = profile; }));
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    QVERIFY(startStore(&store, &watcher, m_account));
+    QVERIFY(loadAccountData(&store, &watcher));
+    QTRY_COMPARE(store.profileDetails().value(QStringLiteral("note")).toString(), QStringLiteral("old note"));
+
+    QSignalSpy stored(&store, &QuiboAccountSettingsStore::settingsStored);
+    QJsonArray expected = profile;
+    for (const QString &text : {QStringLiteral("first edit"), QStringLiteral("second edit")}) {
+        ProfilePageRun run;
+        QVERIFY(run.open(store.profileDetails()));
+        QVERIFY(run.replaceText(run.edit(9), text));
+        UI_VERIFY(*run.ui, clickActionKey());
+        UI_VERIFY(*run.ui, click(qtTrId("qtn_quib_save_button")));
+        store.setProfileDetails(run.page->profileDetails());
+        stored.clear();
+        store.storeSettings();
+        QVERIFY(stored.wait(20000));
+        QVERIFY2(stored.first().at(0).toBool(), qPrintable(stored.first().at(1).toStringList().join(' ')));
+        for (int i = 0; i < expected.size(); ++i) {
+            if (expected.at(i).toObject().value(QStringLiteral("name")) == QLatin1String("note"))
+                expected[i] = profileField(QStringLiteral("note"), {}, {text});
+        }
+        // In any order: the order sent is the map's, tested with the conversion.
+        QCOMPARE(sortedFields(userState(Demo).value(QStringLiteral("profile")).toArray()), sortedFields(expected));
+    }
 }
 
 QTEST_MAIN(TestProfileStore)

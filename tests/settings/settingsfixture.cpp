@@ -95,9 +95,9 @@ QString agToolValue(Accounts::AccountId id, const QString &typedKey, const QStri
     const QString out = service.isEmpty()
         ? agTool({QStringLiteral("get-account"), QString::number(id), typedKey})
         : agTool({QStringLiteral("get-service"), QString::number(id), service, typedKey});
-    // "...key = value"
-    const int equals = out.indexOf(QLatin1String(" = "));
-    return equals < 0 ? out : out.mid(equals + 3).trimmed();
+    // "...key = value"; an empty value leaves "...key =".
+    const int equals = out.indexOf(QLatin1String(" ="));
+    return equals < 0 ? out : out.mid(equals + 2).trimmed();
 }
 
 bool agToolEnabled(Accounts::AccountId id)

@@ -2,6 +2,7 @@
 // account database and the local service: every row filled from the service,
 // the connection lost and back, the one-active-account box, call forwarding
 // and the blocked contacts, driven by real input events.
+#include "accountsfixture.h"
 #include "settingsfixture.h"
 #include "signinfixture.h"
 #include "storefixture.h"
@@ -32,6 +33,7 @@
 #include "mtextedit.h"
 
 #include <Accounts/Manager>
+#include <Accounts/Service>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -76,9 +78,18 @@ private Q_SLOTS:
     void forwardingSwitchWithoutTarget();
     void unblockContact();
     void rightToLeft();
+    void offlineDoneKeepsCallsSetting_data();
+    void offlineDoneKeepsCallsSetting();
+    void rowsFollowSwitchAndConnection();
+    void nameTypedAsConnectionGoes();
+    void verifiedTargetAfterReconnect();
+    void closedSheetDropsCheck_data();
+    void closedSheetDropsCheck();
 
 private:
     bool openDemo();
+    bool reconnect();
+    QuiboCallForwardingSheet *openForwardingSheet();
     int m_argc = 1;
     char m_arg0[16] = "quiboplugin";
     char *m_argv[2] = {m_arg0, nullptr};
@@ -107,6 +118,32 @@ bool TestSettingsView::openDemo()
 {
     m_run.reset(new SettingsRun(m_argc, m_argv));
     return m_run->open(m_demo.account) && m_run->waitUntilOnline();
+}
+
+// The connection drops with a network error and Mission Control brings it back.
+bool TestSettingsView::reconnect()
+{
+    if (!ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                               {QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"), 2u})
+        || !m_run->waitUntilOffline())
+        return false;
+    if (m_demo.telepathy->connectionStatus() != Tp::ConnectionStatusConnected)
+        m_demo.telepathy->setRequestedPresence(Tp::Presence::available());
+    return m_run->waitUntilOnline(30000);
+}
+
+// The demo account's settings without forwarding, and its sheet opened by a tap.
+QuiboCallForwardingSheet *TestSettingsView::openForwardingSheet()
+{
+    if (!openDemo())
+        return nullptr;
+    QuiboAccountEditWidgetView *view = m_run->view;
+    if (!waitUntil(m_run->widget->model(), &MWidgetModel::modified,
+                   [this] { return m_run->widget->model()->forwardingHandle() == 0; }, 10000)
+        || !m_run->reveal(view->forwardingItem()) || !m_run->ui->click(view->forwardingItem()))
+        return nullptr;
+    auto *sheet = m_run->ui->waitForWindow<QuiboCallForwardingSheet>();
+    return sheet && m_run->ui->waitForIdle() ? sheet : nullptr;
 }
 
 void TestSettingsView::rowsFromService()
@@ -195,7 +232,8 @@ void TestSettingsView::offlineAndBack()
     QCOMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(notAvailable));
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
     QCOMPARE(view->forwardingItem()->subtitle(), qtTrId("qtn_quib_call_disabled"));
-    QCOMPARE(view->screenNameEdit()->text(), QLatin1String(ZephraTest::DemoName)); // the account's nickname
+    // The staged name stays in view: it is what Done sends.
+    QCOMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Away"));
     QCOMPARE(view->screenNameEdit()->opacity(), 0.5);
     QCOMPARE(view->avatarItem()->drillDownImage()->opacity(), 0.3);
     for (QGraphicsWidget *row : QList<QGraphicsWidget *>{view->screenNameEdit(), view->avatarItem(),
@@ -234,8 +272,8 @@ void TestSettingsView::offlineAndBack()
     UI_TRY_COMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Away"));
 }
 
-// The connection goes while the call policy is on its way: the answer that
-// arrives afterwards is not shown as if the settings were usable.
+// The connection goes while the call policy is on its way: the read goes
+// with it, and nothing is shown as if the settings were usable.
 void TestSettingsView::lateAnswerWhileOffline()
 {
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"), {QStringLiteral("Get.CallAccessPolicy"), QString(),
@@ -248,9 +286,10 @@ void TestSettingsView::lateAnswerWhileOffline()
     QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
                                   {QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"), 2u}));
     QVERIFY(m_run->waitUntilOffline());
-    QVERIFY(late.wait(5000));
+    const bool answered = late.wait(3000);
     if (store->connectionStatus() == QLatin1String("Online"))
-        QSKIP("the account came back before the late answer");
+        QSKIP("the account came back before the delay ran out");
+    QVERIFY(!answered);
     QCOMPARE(m_run->widget->model()->callAccessPolicy(), QuiboAccountSettingsStore::PolicyNotAvailable);
     QCOMPARE(entries(m_run->view->callPrivacyChoice()), QStringList{qtTrId("qtn_quib_not_available")});
 }
@@ -449,6 +488,157 @@ void TestSettingsView::rightToLeft()
     QVERIFY(arrow.center().x() < image.center().x());
     QVERIFY(arrow.left() >= avatar->sceneBoundingRect().left());
     QVERIFY(view->enableSwitch()->sceneBoundingRect().center().x() < m_run->widget->sceneBoundingRect().center().x());
+}
+
+void TestSettingsView::offlineDoneKeepsCallsSetting_data()
+{
+    QTest::addColumn<QString>("schemes");
+    QTest::newRow("calls to phones off") << QString();
+    QTest::newRow("calls to phones on") << QStringLiteral("tel;");
+}
+
+// The Telepathy account is offline, so the store never becomes ready; the
+// account database is there all the same: its setting is shown, and a Done
+// without changes leaves it as it was.
+void TestSettingsView::offlineDoneKeepsCallsSetting()
+{
+    QFETCH(QString, schemes);
+    const QString key = QStringLiteral("org.freedesktop.Telepathy.Account.Interface.Addressing.DRAFT.URISchemes");
+    const Accounts::Service service = m_demo.account->services(QString()).first();
+    m_demo.account->selectService(service);
+    m_demo.account->setValue(key, schemes);
+    m_demo.account->selectService(Accounts::Service());
+    QVERIFY(AccountsFixture::sync(m_demo.account));
+    m_demo.telepathy->setRequestedPresence(Tp::Presence::offline());
+    QVERIFY(StoreTest::waitForStatus(m_demo.telepathy, Tp::ConnectionStatusDisconnected));
+
+    m_run.reset(new SettingsRun(m_argc, m_argv));
+    QVERIFY(m_run->open(m_demo.account));
+    QVERIFY(m_run->waitUntilOffline());
+    QuiboAccountEditWidgetView *view = m_run->view;
+    const bool on = !schemes.isEmpty();
+    QCOMPARE(view->callSwitch()->isChecked(), on);
+    QCOMPARE(view->callSubtitle()->text(), on ? qtTrId("qtn_quib_call_enabled") : qtTrId("qtn_quib_call_disabled"));
+
+    QVERIFY(m_run->done());
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
+    QCOMPARE(agToolValue(m_demo.id(), QStringLiteral("string:") + key, service.name()), schemes);
+}
+
+// Switched off, then the connection goes and comes back: the rows stay off,
+// for nothing typed into a switched-off account would be sent.
+void TestSettingsView::rowsFollowSwitchAndConnection()
+{
+    QVERIFY(openDemo());
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    UI_VERIFY(*m_run->ui, click(view->enableSwitch()));
+    QVERIFY(!m_run->widget->model()->isAccountEnabled());
+    QVERIFY(!view->screenNameEdit()->isEnabled());
+
+    QVERIFY(reconnect());
+    QVERIFY(m_run->ui->waitForIdle());
+    for (QGraphicsWidget *row : QList<QGraphicsWidget *>{view->screenNameEdit(), view->avatarItem(),
+                                                         view->callPrivacyChoice(), view->forwardingItem()})
+        QVERIFY(!row->isEnabled());
+    QCOMPARE(view->screenNameEdit()->opacity(), 0.5);
+
+    // On again, online: usable.
+    UI_VERIFY(*m_run->ui, click(view->enableSwitch()));
+    QVERIFY(m_run->widget->model()->isAccountEnabled());
+    QVERIFY(view->screenNameEdit()->isEnabled());
+}
+
+// The user is typing a new name when the connection goes: the field keeps the
+// text, which is staged, and online again it is still what Done sends.
+void TestSettingsView::nameTypedAsConnectionGoes()
+{
+    QVERIFY(openDemo());
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+    QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
+    QVERIFY(m_run->reveal(view->screenNameEdit()));
+    UI_VERIFY(ui, click(view->screenNameEdit()));
+    UI_VERIFY(ui, pressKey(Qt::Key_End));
+    UI_VERIFY(ui, type(view->screenNameEdit(), QStringLiteral(" Typed")));
+    QVERIFY(view->screenNameEdit()->hasFocus());
+
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                                  {QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"), 2u}));
+    QVERIFY(m_run->waitUntilOffline());
+    QCOMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Typed"));
+    QCOMPARE(store->screenName(), QStringLiteral("Demo User Typed"));
+
+    if (m_demo.telepathy->connectionStatus() != Tp::ConnectionStatusConnected)
+        m_demo.telepathy->setRequestedPresence(Tp::Presence::available());
+    QVERIFY(m_run->waitUntilOnline(30000));
+    UI_TRY_VERIFY(store->isStaged(QStringLiteral("screenName")));
+    QCOMPARE(view->screenNameEdit()->text(), QStringLiteral("Demo User Typed"));
+    QCOMPARE(store->screenName(), QStringLiteral("Demo User Typed"));
+}
+
+// A new target verified and switched on, then a reconnection: the row shows
+// the target that Done sends.
+void TestSettingsView::verifiedTargetAfterReconnect()
+{
+    QuiboCallForwardingSheet *sheet = openForwardingSheet();
+    QVERIFY(sheet);
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+    QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
+    UI_VERIFY(ui, type(sheet->textEdit(), QStringLiteral("+358401112223")));
+    UI_VERIFY(ui, click(sheet->header()->positiveButton()));
+    UI_TRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), 10000);
+    QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
+    const uint handle = store->forwardingHandleValue();
+    QVERIFY(handle != 0);
+
+    QVERIFY(reconnect());
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->forwardingItem()->subtitle(), QStringLiteral("+358401112223"), 10000);
+    QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
+    QCOMPARE(store->forwardingHandleValue(), handle);
+    QCOMPARE(m_run->widget->model()->forwardingHandle(), handle);
+}
+
+void TestSettingsView::closedSheetDropsCheck_data()
+{
+    QTest::addColumn<QString>("close");
+    QTest::newRow("Cancel") << QStringLiteral("cancel");
+    QTest::newRow("connection lost") << QStringLiteral("offline");
+}
+
+// The service is slow to check the number; the sheet goes before the answer:
+// the answer, when it comes, turns nothing on and stages nothing.
+void TestSettingsView::closedSheetDropsCheck()
+{
+    QFETCH(QString, close);
+    QuiboCallForwardingSheet *sheet = openForwardingSheet();
+    QVERIFY(sheet);
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+    QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
+                                  {QStringLiteral("RequestHandles"), QString(), QString(), 4000u, 1}));
+    UI_VERIFY(ui, type(sheet->textEdit(), QStringLiteral("+358401112223")));
+    QSignalSpy answered(store, &QuiboAccountSettingsStore::forwardingHandle);
+    UI_VERIFY(ui, click(sheet->header()->positiveButton()));
+    if (close == QLatin1String("cancel")) {
+        UI_VERIFY(ui, click(sheet->header()->negativeButton()));
+    } else {
+        QVERIFY(ZephraTest::controlOk(QStringLiteral("EndConnections"),
+                                      {QStringLiteral("org.freedesktop.Telepathy.Error.NetworkError"), 2u}));
+        QVERIFY(m_run->waitUntilOffline());
+    }
+    UI_TRY_VERIFY(!sheet->isVisible());
+    // Past the service's delay: no target comes back (a call that the ending
+    // connection fails may still say "none").
+    answered.wait(5000);
+    for (const QList<QVariant> &answer : qAsConst(answered))
+        QCOMPARE(answer.first().toUInt(), 0u);
+    QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
+    QCOMPARE(store->forwardingHandleValue(), 0u);
+    QVERIFY(!store->isStaged(QStringLiteral("forwarding")));
 }
 
 QTEST_MAIN(TestSettingsView)

@@ -207,6 +207,55 @@ void TestSettingsFormat::carriedThrough_data()
         << Tp::ContactInfoFieldList{field("adr", {"X-ISO-COUNTRY=FI"}, Address)} << "country"
         << "adr[]=||Esplanadi 1|Helsinki|Uusimaa|00130|Sweden";
     QTest::newRow("nothing received") << Tp::ContactInfoFieldList() << "note" << "note[]=new note";
+
+    // Only the note is edited.
+    const Tp::ContactInfoFieldList odd{
+        field("email", {"type=home"}, {"home@example.org", ""}),
+        field("note", {}, {"old note"}),
+        field("tel", {"type=home", "type=voice", "pref=1"}, {"0401"}),
+        field("tel", {"type=home", "type=fax"}, {"0402", "0403"}),
+        field("tel", {"type="}, {"0404"}),
+        field("tel", {"type=cell"}, {"0405", "0406"}),
+        field("tel", {"type=cell"}, {"0407"}),
+    };
+    // Sorted as the map's keys: a field by the key the map holds of it (the
+    // last of a type), the others by their name.
+    QTest::newRow("parameters, further values and repeated numbers kept")
+        << odd << "note"
+        << "email[type=home]=home@example.org| note[]=new note tel[type=home,type=voice,pref=1]=0401 "
+           "tel[type=]=0404 tel[type=cell]=0405|0406 tel[type=cell]=0407 tel[type=home,type=fax]=0402|0403";
+    const Tp::ContactInfoFieldList repeated{
+        field("adr", {}, Address),
+        field("adr", {"type=work"}, Address.mid(0, 6) << "Sweden"),
+        field("note", {}, {"old note"}),
+        field("tel", {"type=home"}, {"1"}),
+        field("tel", {"type=home"}, {"2"}),
+        field("tel", {"type=home"}, {"3"}),
+        field("url", {}, {"https://a"}),
+        field("url", {}, {"https://b"}),
+        field("x-foo", {}, {"bar"}),
+    };
+    QTest::newRow("repeated fields kept")
+        << repeated << "note"
+        << "adr[]=||Esplanadi 1|Helsinki|Uusimaa|00130|Finland adr[type=work]=||Esplanadi 1|Helsinki|Uusimaa|00130|Sweden "
+           "note[]=new note tel[type=home]=1 tel[type=home]=2 tel[type=home]=3 url[]=https://a url[]=https://b "
+           "x-foo[]=bar";
+    // The map shows the last home number; its field keeps its other parts.
+    QTest::newRow("changed number, the rest of its field kept")
+        << Tp::ContactInfoFieldList{field("tel", {"type=fax", "type=home"}, {"0901", "0402"})} << "home"
+        << "tel[type=fax,type=home]=0901|0999";
+    QTest::newRow("cleared number, its type goes with it")
+        << Tp::ContactInfoFieldList{field("tel", {"type=home", "type=fax"}, {"0402", "0901"}),
+                                    field("tel", {"type=work"}, {"0403"})}
+        << "clear home" << "tel[type=fax]=0901 tel[type=work]=0403";
+    QTest::newRow("second address replaced, the first kept with its parameters")
+        << Tp::ContactInfoFieldList{field("email", {"type=work"}, {"a@example.org"}),
+                                    field("email", {"type=home"}, {"b@example.org", "x"})}
+        << "second email" << "email[type=work]=a@example.org email[type=home]=c@example.org|x";
+    QTest::newRow("first address cleared, the second keeps its field")
+        << Tp::ContactInfoFieldList{field("email", {"type=work"}, {"a@example.org"}),
+                                    field("email", {"type=home"}, {"b@example.org"})}
+        << "first email cleared" << "email[type=home]=b@example.org";
 }
 
 void TestSettingsFormat::carriedThrough()
@@ -223,6 +272,14 @@ void TestSettingsFormat::carriedThrough()
         QStringList address = profile.value(QStringLiteral("adr")).toStringList();
         address[6] = QStringLiteral("Sweden");
         profile.insert(QStringLiteral("adr"), address);
+    } else if (edit == QLatin1String("home")) {
+        profile.insert(QStringLiteral("tel;home"), QStringLiteral("0999"));
+    } else if (edit == QLatin1String("clear home")) {
+        profile.insert(QStringLiteral("tel;home"), QString());
+    } else if (edit == QLatin1String("second email")) {
+        profile.insert(QStringLiteral("email"), QStringList{"a@example.org", "c@example.org", ""});
+    } else if (edit == QLatin1String("first email cleared")) {
+        profile.insert(QStringLiteral("email"), QStringList{"", "b@example.org", ""});
     }
     QCOMPARE(text(profileDetailsToContactInfo(profile, locale, received)), sent);
 }

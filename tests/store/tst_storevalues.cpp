@@ -218,8 +218,9 @@ void TestStoreValues::staleForwardingLookupDropped()
     LogCapture log;
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetFault"),
                                   {QStringLiteral("GetContactAttributes"), QString(), QString(), 500u, 1}));
+    // Switched off before the store has even asked: the change is on its way
+    // to the store ahead of the lookup's answer.
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetForwarding"), {Demo, QStringLiteral("+358401234567")}));
-    QVERIFY(mWatcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved")));
     QVERIFY(ZephraTest::controlOk(QStringLiteral("SetForwarding"), {Demo, QString()}));
     QVERIFY(mWatcher->waitFor(QStringLiteral("callForwardingSettingsRetrieved"), 2));
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("No. of contacts found")), 20000);
