@@ -19,6 +19,10 @@ public:
         QString message;
         uint delayMs = 0;
         int remaining = -1;  // -1: every call
+        // A refused sign-in only: the status reason (-1: the error's own)
+        // and how long after ConnectionError the status change follows.
+        int reason = -1;
+        uint statusDelayMs = 0;
     };
 
     static Faults &instance();

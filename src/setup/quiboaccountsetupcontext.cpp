@@ -12,6 +12,7 @@
 #include "infobanner.h"
 #include "networksessionmanager.h"
 #include "providerpluginprocess.h"
+#include "waitlimit.h"
 
 #include "mapplicationwindow.h"
 #include "mbutton.h"
@@ -76,9 +77,7 @@ QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, A
     watchIdentity();
 
     d->credentialsTimer.setSingleShot(true);
-    bool ok = false;
-    const int timeout = qEnvironmentVariableIntValue("QUIBO_CREDENTIALS_TIMEOUT_MS", &ok);
-    d->credentialsTimer.setInterval(ok && timeout > 0 ? timeout : 30000);
+    d->credentialsTimer.setInterval(AccountsUI::waitLimitMs("QUIBO_CREDENTIALS_TIMEOUT_MS", 30000));
     connect(&d->credentialsTimer, &QTimer::timeout, this, [this] {
         reportCredentialError(SignOn::Error(SignOn::Error::ServiceNotAvailable,
                                             QStringLiteral("the sign-on store did not answer")));

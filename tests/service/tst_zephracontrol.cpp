@@ -11,10 +11,13 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <memory>
 
 using namespace ZephraTest;
 
@@ -49,6 +52,16 @@ bool restartService()
                      [bus, before] { return bus->serviceOwner(QLatin1String(BusName)).value() != before; }, 20000);
 }
 
+// Gone, or a zombie its parent (the bus daemon) has not reaped yet.
+bool processEnded(uint pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 } // namespace
 
 class TestControl : public QObject
@@ -69,6 +82,8 @@ private Q_SLOTS:
     void addedUserSignsIn();
     void changesSurviveRestart();
     void damagedFileIsLeftAlone();
+    void exitEndsTheProcess_data();
+    void exitEndsTheProcess();
 
 private:
     Outcome signInDemo() { return mClient.connect(signInParameters(QLatin1String(DemoName), QLatin1String(DemoPassword))); }
@@ -264,6 +279,52 @@ void TestControl::damagedFileIsLeftAlone()
     QCOMPARE(o.reason, uint(Tp::ConnectionStatusReasonNameInUse));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), damage);
+}
+
+void TestControl::exitEndsTheProcess_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<uint>("delayMs");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("no connection") << false << 0u << false;
+    QTest::newRow("a live connection") << true << 0u << false;
+    QTest::newRow("during a delayed call") << true << 1500u << false;
+    QTest::newRow("during a delayed call of an ended connection") << true << 1500u << true;
+}
+
+void TestControl::exitEndsTheProcess()
+{
+    QFETCH(bool, connected);
+    QFETCH(uint, delayMs);
+    QFETCH(bool, ended);
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    Outcome o;
+    if (connected) {
+        o = signInDemo();
+        QVERIFY(o.connected);
+    }
+    const uint pid = bus->servicePid(QLatin1String(BusName)).value();
+    QVERIFY(pid > 0);
+    std::unique_ptr<QDBusPendingCallWatcher> slow;
+    if (delayMs) {
+        QVERIFY(controlOk(QStringLiteral("SetFault"), {QStringLiteral("SetAliases"), QString(), QString(), delayMs, 1}));
+        auto *aliasing = o.connection->optionalInterface<Tp::Client::ConnectionInterfaceAliasingInterface>();
+        Tp::AliasMap aliases;
+        aliases.insert(o.connection->selfHandle(), QStringLiteral("Slow"));
+        slow.reset(new QDBusPendingCallWatcher(aliasing->SetAliases(aliases)));
+        // The call is inside its delay when Exit comes.
+        QVERIFY(controlOk(QStringLiteral("Connections")));
+    }
+    if (ended)
+        QVERIFY(controlOk(QStringLiteral("EndConnections"), {QString(TP_QT_ERROR_NETWORK_ERROR), 2u}));
+    QVERIFY(controlOk(QStringLiteral("Exit"), {0}));
+    QElapsedTimer since;
+    since.start();
+    // The process has ended, not only left the bus; the limit is far below a test's.
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(pid), 8000);
+    qInfo() << "exited after" << since.elapsed() << "ms";
+    if (slow)
+        QTRY_VERIFY_WITH_TIMEOUT(slow->isFinished(), 8000);
 }
 
 QTEST_GUILESS_MAIN(TestControl)

@@ -5,6 +5,7 @@
 #include "infobanner.h"
 #include "telepathyaccountlink.h"
 #include "telepathyenabledsync.h"
+#include "waitlimit.h"
 
 #include "maction.h"
 #include "mapplicationpage.h"
@@ -95,10 +96,8 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
         d->ownApplication = new QApplication(argc, argv);
     }
     theInstance = this;
-    bool ok = false;
-    const int limit = qEnvironmentVariableIntValue("QUIBO_SAVE_TIMEOUT_MS", &ok);
     d->saveLimit.setSingleShot(true);
-    d->saveLimit.setInterval(ok && limit > 0 ? limit : 30000);
+    d->saveLimit.setInterval(waitLimitMs("QUIBO_SAVE_TIMEOUT_MS", 30000));
     connect(&d->saveLimit, &QTimer::timeout, this, [this] {
         qWarning() << "AccountsUI: saving the account did not finish within" << d->saveLimit.interval() << "ms";
         d->linking = false;
