@@ -7,6 +7,7 @@
 #include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccountsettingsstore.h"
 #include "quiboservicetemplate.h"
+#include "setaccountenabledjob.h"
 
 #include "accountsmanager.h"
 #include "infobanner.h"
@@ -62,6 +63,12 @@ struct QuiboAccountSetupContext::Private {
     QTimer credentialsTimer;
     // An existing account's settings are on their way to the service.
     bool committing = false;
+    // The one-active-account rule: the other account the user agreed to
+    // disable once this one is proved, the job disabling it, and the account
+    // disabled for this one, given back when storing this one fails.
+    uint otherToDisable = 0;
+    SetAccountEnabledJob *otherDisabling = nullptr;
+    uint disabledOther = 0;
 };
 
 QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
@@ -278,37 +285,90 @@ void QuiboAccountSetupContext::cancelValidation()
     // A validation still waiting for the network must not start after the stop.
     if (d->networkSession && !d->networkSession->isSessionReady())
         d->networkSession->stopSession();
+    // The other account stays as it was.
+    d->otherToDisable = 0;
+    if (d->otherDisabling) {
+        disconnect(d->otherDisabling, nullptr, this, nullptr);
+        d->otherDisabling->cancel();
+        d->otherDisabling = nullptr;
+    }
     Q_EMIT error(AccountsUI::ErrorCode(0), QString());
 }
 
 void QuiboAccountSetupContext::reportValidationFailure(const QString &message)
 {
+    d->otherToDisable = 0;
     Q_EMIT authenticationFailed(message);
     Q_EMIT error(AccountsUI::ErrorCode(0), message);
 }
 
 void QuiboAccountSetupContext::reportValidated()
 {
-    Q_EMIT validated();
+    if (!d->otherToDisable) {
+        Q_EMIT validated();
+        return;
+    }
+    // Proved: only now does the other account make way for this one.
+    const uint id = d->otherToDisable;
+    d->otherToDisable = 0;
+    SetAccountEnabledJob *job = startEnabling(id, false);
+    d->otherDisabling = job;
+    connect(job, &SetAccountEnabledJob::finished, this, [this, job, id](bool success, const QString &message) {
+        d->otherDisabling = nullptr;
+        if (!success) {
+            showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
+            Q_EMIT error(AccountsUI::ErrorCode(0), message);
+            return;
+        }
+        job->deleteLater();
+        d->disabledOther = id;
+        Q_EMIT validated();
+    });
+    job->start();
+}
+
+// The job is the context's child: a write that lands after it failed is
+// still undone while the process lives.
+SetAccountEnabledJob *QuiboAccountSetupContext::startEnabling(uint id, bool enabled)
+{
+    return new SetAccountEnabledJob(AccountsUI::AccountsManager::instance()->account(id), enabled, this);
+}
+
+// Storing the new account failed after the other one was disabled for it.
+void QuiboAccountSetupContext::giveBackOtherAccount()
+{
+    if (!d->disabledOther)
+        return;
+    const uint id = d->disabledOther;
+    d->disabledOther = 0;
+    SetAccountEnabledJob *job = startEnabling(id, true);
+    connect(job, &SetAccountEnabledJob::finished, this, [job, id](bool success, const QString &message) {
+        if (!success)
+            qWarning() << "QuiboAccountSetupContext :: account" << id << "could not be enabled again ::" << message;
+        else
+            job->deleteLater();
+    });
+    job->start();
 }
 
 void QuiboAccountSetupContext::disableAccount(uint id)
 {
-    Accounts::Account *other = AccountsUI::AccountsManager::instance()->account(id);
-    if (!other)
-        return;
-    other->selectService(Accounts::Service());
-    other->setEnabled(false);
-    connect(other, &Accounts::Account::synced, this, &QuiboAccountSetupContext::syncAccountSuccess,
-            Qt::UniqueConnection);
-    connect(other, &Accounts::Account::error, this, &QuiboAccountSetupContext::syncAccountError,
-            Qt::UniqueConnection);
-    other->sync();
+    SetAccountEnabledJob *job = startEnabling(id, false);
+    connect(job, &SetAccountEnabledJob::finished, this, [this, job](bool success, const QString &) {
+        if (!success) {
+            showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
+            return;
+        }
+        job->deleteLater();
+        Q_EMIT activeAccountDisabled();
+    });
+    job->start();
 }
 
 void QuiboAccountSetupContext::disableEnabledAccountAccepted()
 {
-    disableAccount(d->otherAccountId);
+    d->otherToDisable = d->otherAccountId;
+    beginValidation();
 }
 
 void QuiboAccountSetupContext::disableEnabledAccountRejected()
@@ -323,24 +383,6 @@ void QuiboAccountSetupContext::processingStarted()
 void QuiboAccountSetupContext::processingEnded()
 {
     d->processing = false;
-}
-
-void QuiboAccountSetupContext::syncAccountSuccess()
-{
-    // Each sync of the disabled account answers once.
-    if (auto *other = qobject_cast<Accounts::Account *>(sender()))
-        disconnect(other, nullptr, this, nullptr);
-    if (setupType() == AccountsUI::EditExisting)
-        Q_EMIT activeAccountDisabled();
-    else
-        beginValidation();
-}
-
-void QuiboAccountSetupContext::syncAccountError(Accounts::Error)
-{
-    if (auto *other = qobject_cast<Accounts::Account *>(sender()))
-        disconnect(other, nullptr, this, nullptr);
-    showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
 }
 
 QString QuiboAccountSetupContext::username() const { return d->username; }
@@ -456,8 +498,10 @@ void QuiboAccountSetupContext::discardStoredIdentity()
 void QuiboAccountSetupContext::abort()
 {
     // The framework gives up on saving the new account.
-    if (setupType() == AccountsUI::CreateNew)
+    if (setupType() == AccountsUI::CreateNew) {
         discardStoredIdentity();
+        giveBackOtherAccount();
+    }
 }
 
 void QuiboAccountSetupContext::credentialsStored(quint32 id)
@@ -495,6 +539,7 @@ void QuiboAccountSetupContext::reportCredentialError(const SignOn::Error &err)
 {
     qWarning() << "QuiboAccountSetupContext :: Storing credentials failed :: error code" << int(err.type())
                << " | error message: " << err.message();
+    giveBackOtherAccount();
     Q_EMIT credentialStored(false);
     Q_EMIT error(AccountsUI::ErrorCode(0), err.message());
     showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
@@ -508,6 +553,7 @@ bool QuiboAccountSetupContext::refuseWithoutService()
         return false;
     const QString message = QStringLiteral("Could not get service Id for Quibo");
     qWarning() << message;
+    giveBackOtherAccount();
     Q_EMIT credentialStored(false);
     Q_EMIT error(AccountsUI::ErrorCode(0), message);
     showWarningBanner(qtTrId("qtn_quib_service_not_installed"));

@@ -9,6 +9,7 @@
 class QuiboAccountWidget;
 class QuiboAccountEditWidget;
 class QuiboAccountSettingsStore;
+class SetAccountEnabledJob;
 
 // Drives validation and storing of one Quibo account for the accounts UI.
 class QuiboAccountSetupContext : public AbstractQuiboSetupContext
@@ -52,8 +53,6 @@ private Q_SLOTS:
     void processingStarted();
     void processingEnded();
     void networkSessionError();
-    void syncAccountSuccess();
-    void syncAccountError(Accounts::Error errorCode);
 
 private:
     bool accountExists(const QString &name);
@@ -65,6 +64,8 @@ private:
     bool refuseWithoutService();
     void watchIdentity();
     void discardStoredIdentity();
+    SetAccountEnabledJob *startEnabling(uint id, bool enabled);
+    void giveBackOtherAccount();
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;

@@ -175,13 +175,7 @@ void TestAbandonedStore::accountDatabaseRefuses()
     QVERIFY(probe != 0);
     // Another process holds the account database locked for writing.
     QProcess locker;
-    locker.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sqlite3,sys,time\n"
-                                 "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                                 "c.execute('BEGIN EXCLUSIVE')\nprint('locked',flush=True)\ntime.sleep(60)"),
-                  QDir(qEnvironmentVariable("ACCOUNTS")).filePath(QStringLiteral("accounts.db"))});
-    QVERIFY(locker.waitForReadyRead(10000));
+    QVERIFY(AccountsFixture::lockDatabase(&locker));
     qputenv("QUIBO_SAVE_TIMEOUT_MS", "2000");
     LogCapture log;
     FrameworkRun run(m_argc, m_argv);

@@ -13,6 +13,7 @@
 #include "networksessionmanager.h"
 
 #include <Accounts/Account>
+#include <Accounts/Manager>
 #include <Accounts/Service>
 
 #include <TelepathyQt/AccountManager>
@@ -41,6 +42,7 @@ class TestCredentialFailure : public QObject
 private Q_SLOTS:
     void initTestCase();
     void signOnUnavailable();
+    void otherAccountGivenBack();
     void signOnNotInstalled();
     void signOnNeverAnswers();
 
@@ -127,6 +129,26 @@ void TestCredentialFailure::signOnUnavailable()
     QCOMPARE(account->value(QStringLiteral("parameters/CredentialsId")), QVariant());
 
     QVERIFY(log.containing(QLatin1String(DemoPassword)).isEmpty());
+}
+
+void TestCredentialFailure::otherAccountGivenBack()
+{
+    // The user agreed to disable another account for this one.
+    AccountsFixture::clear();
+    AccountsUI::clearShownInfoBanners();
+    Accounts::Account *other = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("mia.other"));
+    QVERIFY(other);
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    QVERIFY(run.answerBox(qtTrId("qtn_comm_yes")));
+    QVERIFY(run.waitUntilDone());
+    QCOMPARE(run.events.mid(0, 3), QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
+                                                QStringLiteral("credentialStored:0")}));
+    // The new account is not stored: the other one is enabled again.
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountListEnabled().contains(other->id()), 10000);
+    other->selectService(Accounts::Service());
+    QVERIFY(other->enabled());
 }
 
 void TestCredentialFailure::signOnNotInstalled()

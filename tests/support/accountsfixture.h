@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QProcess;
 namespace Accounts {
 class Account;
 class Manager;
@@ -26,6 +27,9 @@ public:
     static bool sync(Accounts::Account *account);
     // Removes every account.
     static void clear();
+    // Makes `locker` another process that holds the account database locked
+    // for writing until it is killed; true once the lock is held.
+    static bool lockDatabase(QProcess *locker);
 };
 
 #endif
