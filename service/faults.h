@@ -36,6 +36,8 @@ public:
     bool apply(const QString &member, Tp::DBusError *error);
     // True while a delay runs its own event loop inside some call.
     bool delaying() const { return mDelays > 0; }
+    // Faults are set that no call has used up yet.
+    bool pending() const { return !mFaults.isEmpty(); }
 
 private:
     QHash<QString, Fault> mFaults;
