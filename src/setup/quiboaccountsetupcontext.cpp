@@ -27,6 +27,7 @@
 #include <TelepathyQt/PendingOperation>
 
 #include <QDebug>
+#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QTimer>
@@ -69,6 +70,13 @@ struct QuiboAccountSetupContext::Private {
     uint otherToDisable = 0;
     SetAccountEnabledJob *otherDisabling = nullptr;
     uint disabledOther = 0;
+    // signond owes an answer to the store of the credentials; removals of
+    // identities not wanted any more that are on their way. A closing
+    // window waits for both, within a limit.
+    bool storeOwed = false;
+    int removals = 0;
+    bool closing = false;
+    QEventLoop *settleLoop = nullptr;
 };
 
 QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
@@ -417,6 +425,7 @@ void QuiboAccountSetupContext::store()
         d->identityInfo->setUserName(name);
         d->identityInfo->setSecret(password, true);
         d->credentialsTimer.start();
+        d->storeOwed = true;
         d->identity->storeCredentials(*d->identityInfo);
         // The record is kept for the identity's life; the clear secret is not.
         d->identityInfo->setSecret(QString(), false);
@@ -491,8 +500,37 @@ void QuiboAccountSetupContext::discardStoredIdentity()
     });
     // signond has its own call time limit; the object goes in any case.
     QTimer::singleShot(60000, old, &QObject::deleteLater);
+    ++d->removals;
+    connect(old, &QObject::destroyed, this, [this] {
+        --d->removals;
+        checkSettled();
+    });
     old->remove();
     watchIdentity();
+}
+
+void QuiboAccountSetupContext::settle()
+{
+    if (!d->storeOwed && d->removals == 0)
+        return;
+    // Whatever signond still stores is for an account that is not saved.
+    d->closing = true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(AccountsUI::waitLimitMs("QUIBO_CREDENTIALS_TIMEOUT_MS", 30000));
+    d->settleLoop = &loop;
+    loop.exec();
+    d->settleLoop = nullptr;
+    if (!limit.isActive())
+        qWarning() << "QuiboAccountSetupContext :: the sign-on store did not answer before the window closed";
+}
+
+void QuiboAccountSetupContext::checkSettled()
+{
+    if (d->settleLoop && !d->storeOwed && d->removals == 0)
+        d->settleLoop->quit();
 }
 
 void QuiboAccountSetupContext::abort()
@@ -507,11 +545,14 @@ void QuiboAccountSetupContext::abort()
 void QuiboAccountSetupContext::credentialsStored(quint32 id)
 {
     d->storedCredentialsId = id;
+    d->storeOwed = false;
     // An answer after the wait was given up on has been reported already;
     // what it stored is not wanted any more.
-    if (!d->credentialsTimer.isActive()) {
+    if (!d->credentialsTimer.isActive() || d->closing) {
         qWarning() << "QuiboAccountSetupContext :: credentials stored after the wait ended; removing them";
+        d->credentialsTimer.stop();
         discardStoredIdentity();
+        checkSettled();
         return;
     }
     d->credentialsTimer.stop();
@@ -529,7 +570,9 @@ void QuiboAccountSetupContext::credentialsStored(quint32 id)
 
 void QuiboAccountSetupContext::storeCredentialError(const SignOn::Error &err)
 {
-    if (!d->credentialsTimer.isActive())
+    d->storeOwed = false;
+    checkSettled();
+    if (!d->credentialsTimer.isActive() || d->closing)
         return;
     d->credentialsTimer.stop();
     reportCredentialError(err);

@@ -39,6 +39,11 @@ public:
     bool readTelephoneSetting() override;
     QString connectionManagerName();
 
+    // The window has closed: waits, within the sign-on store's limit, for an
+    // answer signond still owes, and removes what it stored for the account
+    // that is not saved.
+    void settle();
+
 public Q_SLOTS:
     void store() override;
     void abort() override;
@@ -66,6 +71,7 @@ private:
     void discardStoredIdentity();
     SetAccountEnabledJob *startEnabling(uint id, bool enabled);
     void giveBackOtherAccount();
+    void checkSettled();
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;

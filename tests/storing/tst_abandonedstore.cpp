@@ -25,6 +25,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +89,7 @@ class TestAbandonedStore : public QObject
 private Q_SLOTS:
     void initTestCase();
     void lateCredentialsRemoved();
+    void windowClosedWhileSignOnOwes();
     void missionControlNeverAnswers();
     void accountDatabaseRefuses();
 
@@ -136,6 +139,38 @@ void TestAbandonedStore::lateCredentialsRemoved()
     QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(probe + 1), 0, 20000);
     QCOMPARE(identityAnswers(probe), 1);
     QVERIFY(!run.events.contains(QStringLiteral("saved")));
+}
+
+void TestAbandonedStore::windowClosedWhileSignOnOwes()
+{
+    AccountsFixture::clear();
+    const quint32 probe = storeProbe();
+    QVERIFY(probe != 0);
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(SignOnService);
+    QVERIFY(pid.isValid());
+
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    QVERIFY(kill(pid_t(pid.value()), SIGSTOP) == 0);
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    const bool proved = run.waitForEvents([&run] { return run.events.contains(QStringLiteral("validated")); }, 20000);
+    // The window closes while signond stands still; signond goes on later.
+    run.plugin->quit();
+    QTimer::singleShot(1000, [&pid] { kill(pid_t(pid.value()), SIGCONT); });
+    QElapsedTimer settling;
+    settling.start();
+    run.context->settle();
+    if (settling.elapsed() < 1000)
+        kill(pid_t(pid.value()), SIGCONT);
+    QVERIFY(proved);
+    QVERIFY2(settling.elapsed() >= 900 && settling.elapsed() < 20000, qPrintable(QString::number(settling.elapsed())));
+
+    // What came too late was removed before the process could end.
+    QCOMPARE(log.containing(QStringLiteral("credentials stored after the wait ended; removing them")).size(), 1);
+    QCOMPARE(identityAnswers(probe + 1), 0);
+    QCOMPARE(identityAnswers(probe), 1);
+    QVERIFY(!run.events.contains(QStringLiteral("stored")));
 }
 
 void TestAbandonedStore::missionControlNeverAnswers()
