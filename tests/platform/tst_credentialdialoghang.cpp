@@ -1,5 +1,6 @@
 // The credential dialog with a sign-on store that takes every call and never
 // answers: the user's change ends with a word, within the store's limit.
+#include "sessionbus.h"
 #include "uidriver.h"
 
 #include "credentialdialog.h"
@@ -12,24 +13,12 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTest>
 #include <memory>
 
 namespace {
 const QString SignOnService = QStringLiteral("com.google.code.AccountsSSO.SingleSignOn");
-
-class SilentService : public QDBusVirtualObject
-{
-public:
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
-    {
-        message.setDelayedReply(true);
-        return true;
-    }
-    QString introspect(const QString &) const override { return QString(); }
-};
 } // namespace
 
 class TestCredentialDialogHang : public QObject

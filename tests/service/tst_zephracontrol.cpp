@@ -1,5 +1,6 @@
 // The service's control object (faults, drops, restarts) and its store on
 // disk across restarts, including a damaged user file.
+#include "sessionbus.h"
 #include "signalwait.h"
 #include <QDBusServiceWatcher>
 #include "zephraclient.h"
@@ -50,16 +51,6 @@ bool restartService()
     // Gone, or already activated again by a client's call: another owner.
     return waitUntil(&owner, &QDBusServiceWatcher::serviceOwnerChanged,
                      [bus, before] { return bus->serviceOwner(QLatin1String(BusName)).value() != before; }, 20000);
-}
-
-// Gone, or a zombie its parent (the bus daemon) has not reaped yet.
-bool processEnded(uint pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace

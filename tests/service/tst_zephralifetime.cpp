@@ -1,5 +1,6 @@
 // When the local service ends by itself: its bus has gone, or it has had no
 // connection for a while.
+#include "sessionbus.h"
 #include "zephraclient.h"
 
 #include <TelepathyQt/Debug>
@@ -19,16 +20,6 @@
 using namespace ZephraTest;
 
 namespace {
-// Gone, or a zombie its parent has not reaped yet.
-bool processEnded(uint pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
-}
-
 // A bus of the test's own, with nothing to activate.
 bool startBus(QProcess *daemon, const QTemporaryDir &dir, QString *address)
 {
@@ -117,14 +108,7 @@ void TestLifetime::endsByItself()
 void TestLifetime::idleOnlyWithoutConnection()
 {
     // The session bus starts the service with a short idle time.
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> environment;
-    environment.insert(QStringLiteral("QUIBO_SERVICE_IDLE_EXIT_MS"), QStringLiteral("1000"));
-    QDBusMessage update = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-    update << QVariant::fromValue(environment);
-    QCOMPARE(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(updateActivationEnvironment({{QStringLiteral("QUIBO_SERVICE_IDLE_EXIT_MS"), QStringLiteral("1000")}}));
     QVERIFY(resetService());
 
     Client client;

@@ -1,6 +1,7 @@
 // Stores that are given up on leave nothing behind: a sign-on store that
 // answers after the wait ended, and a Mission Control that never answers.
 #include "accountsfixture.h"
+#include "sessionbus.h"
 #include "signalwait.h"
 #include "storingfixture.h"
 #include "zephraclient.h"
@@ -42,17 +43,6 @@ const QString SignOnService = QStringLiteral("com.google.code.AccountsSSO.Single
 const QString AccountManager = QStringLiteral("org.freedesktop.Telepathy.AccountManager");
 const QString Token = QStringLiteral("account-plugin-quibo::quibo-access");
 
-// Takes every call and never answers: a Mission Control that hangs.
-class SilentService : public QDBusVirtualObject
-{
-public:
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
-    {
-        message.setDelayedReply(true);
-        return true;
-    }
-    QString introspect(const QString &) const override { return QString(); }
-};
 
 // 1: the identity answers this program, 0: it does not, -1: no answer.
 int identityAnswers(quint32 id)

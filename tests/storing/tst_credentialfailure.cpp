@@ -3,6 +3,7 @@
 #include "signalwait.h"
 #include <QDBusServiceWatcher>
 #include "accountsfixture.h"
+#include "sessionbus.h"
 #include "storingfixture.h"
 #include "zephraclient.h"
 
@@ -72,15 +73,7 @@ void TestCredentialFailure::initTestCase()
     // cannot create: it leaves the bus without answering.
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     QVERIFY(!bus->isServiceRegistered(SignOnService).value());
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> environment;
-    environment.insert(QStringLiteral("SSO_STORAGE_PATH"), QStringLiteral("/dev/null/signond"));
-    QDBusMessage update = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-    update << QVariant::fromValue(environment);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(update);
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    QVERIFY(updateActivationEnvironment({{QStringLiteral("SSO_STORAGE_PATH"), QStringLiteral("/dev/null/signond")}}));
 }
 
 void TestCredentialFailure::signOnUnavailable()
@@ -178,20 +171,6 @@ void TestCredentialFailure::signOnNotInstalled()
     QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
     QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
 }
-
-namespace {
-// Takes every call and never answers: a sign-on store that hangs.
-class SilentService : public QDBusVirtualObject
-{
-public:
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
-    {
-        message.setDelayedReply(true);
-        return true;
-    }
-    QString introspect(const QString &) const override { return QString(); }
-};
-} // namespace
 
 void TestCredentialFailure::signOnNeverAnswers()
 {
