@@ -66,18 +66,6 @@ private:
 
 // A new account's context with its sign-in widget shown on a page. The page
 // (and with it the widget) goes before the context, as in the framework.
-// The enabled accounts as an outside client reads them from the database.
-QList<uint> enabledIdsOnDisk()
-{
-    QProcess agTool;
-    agTool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-enabled")});
-    agTool.waitForFinished(15000);
-    QList<uint> ids;
-    for (const QByteArray &line : agTool.readAllStandardOutput().split('\n'))
-        ids << line.simplified().split(' ').value(0).toUInt();
-    return ids;
-}
-
 struct NewAccount {
     std::unique_ptr<QuiboAccountSetupContext> context;
     QuiboAccountWidget *widget = nullptr;
@@ -445,7 +433,7 @@ void TestSetupContext::oneActiveYesDisablesOnceProved()
     NewAccount n = newAccount(QStringLiteral("noah"));
     QSignalSpy validating(n.context.get(), &AccountsUI::AbstractSetupContext::validating);
     QSignalSpy validated(n.context.get(), &AccountsUI::AbstractSetupContext::validated);
-    QVERIFY(enabledIdsOnDisk().contains(other->id()));
+    QVERIFY(AccountsFixture::enabledOnDisk().contains(other->id()));
 
     n.context->checkAndValidate();
     // The box does not block; nothing starts until it is answered.
@@ -459,7 +447,7 @@ void TestSetupContext::oneActiveYesDisablesOnceProved()
 
     // The new account is being proved; the other one is still in use.
     QVERIFY(waitForCount(validating, 1));
-    QVERIFY(enabledIdsOnDisk().contains(other->id()));
+    QVERIFY(AccountsFixture::enabledOnDisk().contains(other->id()));
     QVERIFY(waitForDestroyed(guard)); // deleted once it has disappeared
 
     // Proved: the other account makes way, saved before the new one is stored.
@@ -468,7 +456,7 @@ void TestSetupContext::oneActiveYesDisablesOnceProved()
     other->selectService(Accounts::Service());
     QCOMPARE(other->enabled(), false);
     // What was saved, as another reader of the database sees it.
-    QVERIFY(!enabledIdsOnDisk().contains(other->id()));
+    QVERIFY(!AccountsFixture::enabledOnDisk().contains(other->id()));
 }
 
 void TestSetupContext::oneActiveNoChangesNothing()
@@ -503,7 +491,7 @@ void TestSetupContext::oneActiveCancelledKeepsOther()
     n.context->reportValidated();
     n.context->cancelValidation();
     QVERIFY(!validated.wait(1000));
-    QTRY_VERIFY_WITH_TIMEOUT(enabledIdsOnDisk().contains(other->id()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::enabledOnDisk().contains(other->id()), 10000);
 }
 
 void TestSetupContext::disableWithLockedDatabase_data()
@@ -557,7 +545,7 @@ void TestSetupContext::disableWithLockedDatabase()
     locker.kill();
     locker.waitForFinished();
     QTest::qWait(1000);
-    QTRY_VERIFY_WITH_TIMEOUT(enabledIdsOnDisk().contains(other->id()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::enabledOnDisk().contains(other->id()), 10000);
     other->selectService(Accounts::Service());
     QCOMPARE(other->enabled(), true);
 }

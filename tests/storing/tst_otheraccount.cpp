@@ -16,25 +16,9 @@
 #include <TelepathyQt/PendingReady>
 #include <TelepathyQt/Types>
 
-#include <QProcess>
 #include <QTest>
 
 using namespace ZephraTest;
-
-namespace {
-// As another reader of the database sees it.
-bool enabledOnDisk(Accounts::AccountId id)
-{
-    QProcess agTool;
-    agTool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-enabled")});
-    agTool.waitForFinished(15000);
-    for (const QByteArray &line : agTool.readAllStandardOutput().split('\n')) {
-        if (line.simplified().split(' ').value(0).toUInt() == id)
-            return true;
-    }
-    return false;
-}
-} // namespace
 
 class TestOtherAccount : public QObject
 {
@@ -82,7 +66,7 @@ void TestOtherAccount::otherAccountAfterAttempt()
     AccountsUI::clearShownInfoBanners();
     Accounts::Account *other = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("mia.other"));
     QVERIFY(other);
-    QVERIFY(enabledOnDisk(other->id()));
+    QVERIFY(AccountsFixture::enabledOnDisk().contains(other->id()));
 
     FrameworkRun run(m_argc, m_argv);
     QVERIFY(run.open());
@@ -90,7 +74,7 @@ void TestOtherAccount::otherAccountAfterAttempt()
     QVERIFY(run.answerBox(qtTrId("qtn_comm_yes")));
     QVERIFY(run.waitUntilDone(40000));
     QVERIFY2(run.events.contains(outcome), qPrintable(run.events.join(QLatin1Char(' '))));
-    QCOMPARE(enabledOnDisk(other->id()), otherEnabled);
+    QCOMPARE(AccountsFixture::enabledOnDisk().contains(other->id()), otherEnabled);
 }
 
 QTEST_MAIN(TestOtherAccount)

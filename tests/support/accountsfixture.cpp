@@ -116,3 +116,14 @@ bool AccountsFixture::lockDatabase(QProcess *locker)
                    QDir(qEnvironmentVariable("ACCOUNTS")).filePath(QStringLiteral("accounts.db"))});
     return locker->waitForReadyRead(10000);
 }
+
+QList<unsigned> AccountsFixture::enabledOnDisk()
+{
+    QProcess agTool;
+    agTool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-enabled")});
+    agTool.waitForFinished(15000);
+    QList<unsigned> ids;
+    for (const QByteArray &line : agTool.readAllStandardOutput().split('\n'))
+        ids << line.simplified().split(' ').value(0).toUInt();
+    return ids;
+}
