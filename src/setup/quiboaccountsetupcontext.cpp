@@ -7,6 +7,7 @@
 #include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccountsettingsstore.h"
 #include "quiboservicetemplate.h"
+#include "credentialsstorejob.h"
 #include "setaccountenabledjob.h"
 
 #include "accountsmanager.h"
@@ -22,19 +23,15 @@
 #include <Accounts/Account>
 #include <Accounts/Manager>
 #include <Accounts/Service>
-#include <SignOn/Identity>
-#include <SignOn/IdentityInfo>
 #include <TelepathyQt/PendingOperation>
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QTimer>
 
 namespace {
 const char *const uriSchemesKey = "org.freedesktop.Telepathy.Account.Interface.Addressing.DRAFT.URISchemes";
-const QString accessToken = QStringLiteral("account-plugin-quibo::quibo-access");
 
 void showWarningBanner(const QString &text)
 {
@@ -44,8 +41,6 @@ void showWarningBanner(const QString &text)
 
 struct QuiboAccountSetupContext::Private {
     QuiboAccountValidator *validator = nullptr;
-    SignOn::IdentityInfo *identityInfo = nullptr;
-    SignOn::Identity *identity = nullptr;
     QString username;
     QString tmcUid;
     uint accountId = 0;
@@ -56,12 +51,9 @@ struct QuiboAccountSetupContext::Private {
     QString nickname;
     bool telephone = false;
     bool processing = false;
-    // The id signond gave the credentials of this new account; 0 while no
-    // secret of ours is held there.
-    quint32 storedCredentialsId = 0;
-    // A sign-on store that cannot be reached may never answer; the user must
-    // not wait for it forever.
-    QTimer credentialsTimer;
+    // The store of this new account's credentials in signond (the latest
+    // of them; earlier ones stay to remove what they may still store).
+    CredentialsStoreJob *credentials = nullptr;
     // An existing account's settings are on their way to the service.
     bool committing = false;
     // The one-active-account rule: the other account the user agreed to
@@ -70,13 +62,6 @@ struct QuiboAccountSetupContext::Private {
     uint otherToDisable = 0;
     SetAccountEnabledJob *otherDisabling = nullptr;
     uint disabledOther = 0;
-    // signond owes an answer to the store of the credentials; removals of
-    // identities not wanted any more that are on their way. A closing
-    // window waits for both, within a limit.
-    bool storeOwed = false;
-    int removals = 0;
-    bool closing = false;
-    QEventLoop *settleLoop = nullptr;
 };
 
 QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
@@ -84,20 +69,6 @@ QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, A
     : AbstractQuiboSetupContext(account, type, parent)
     , d(new Private)
 {
-    d->identityInfo = new SignOn::IdentityInfo;
-    d->identityInfo->setCaption(qtTrId("qtn_quib_quibo"));
-    d->identityInfo->setMethod(QStringLiteral("password"), QStringList() << QStringLiteral("password"));
-    d->identityInfo->setAccessControlList(QStringList() << accessToken);
-    d->identityInfo->setOwner(accessToken);
-    watchIdentity();
-
-    d->credentialsTimer.setSingleShot(true);
-    d->credentialsTimer.setInterval(AccountsUI::waitLimitMs("QUIBO_CREDENTIALS_TIMEOUT_MS", 30000));
-    connect(&d->credentialsTimer, &QTimer::timeout, this, [this] {
-        reportCredentialError(SignOn::Error(SignOn::Error::ServiceNotAvailable,
-                                            QStringLiteral("the sign-on store did not answer")));
-    });
-
     connect(this, &AbstractSetupContext::validating, this, &QuiboAccountSetupContext::processingStarted);
     connect(this, &AbstractSetupContext::error, this, &QuiboAccountSetupContext::processingEnded);
     connect(this, &AbstractSetupContext::stored, this, &QuiboAccountSetupContext::processingEnded);
@@ -109,8 +80,6 @@ QuiboAccountSetupContext::~QuiboAccountSetupContext()
         disconnect(d->validator, nullptr, nullptr, nullptr);
         d->validator->cancel();
     }
-    delete d->identityInfo;
-    delete d->identity;
     if (d->networkSession)
         d->networkSession->stopSession();
     delete d;
@@ -422,13 +391,20 @@ void QuiboAccountSetupContext::store()
         acc->setDisplayName(name);
         acc->setValue(QStringLiteral("username"), name);
         writeTelephoneSetting(true);
-        d->identityInfo->setUserName(name);
-        d->identityInfo->setSecret(password, true);
-        d->credentialsTimer.start();
-        d->storeOwed = true;
-        d->identity->storeCredentials(*d->identityInfo);
-        // The record is kept for the identity's life; the clear secret is not.
-        d->identityInfo->setSecret(QString(), false);
+        // A store given up on earlier removes what it may still store.
+        if (d->credentials)
+            d->credentials->discard();
+        auto *job = new CredentialsStoreJob(this);
+        d->credentials = job;
+        connect(job, &CredentialsStoreJob::finished, this, [this, job](quint32 id, const SignOn::Error &err) {
+            if (job != d->credentials)
+                return;
+            if (id)
+                credentialsStored(id);
+            else
+                reportCredentialError(err);
+        });
+        job->start(name, password);
         return;
     }
     if (setupType() == AccountsUI::EditExisting && m_settingsWidget) {
@@ -475,87 +451,27 @@ void QuiboAccountSetupContext::commitSettings(QuiboAccountSettingsStore *store)
     });
 }
 
-void QuiboAccountSetupContext::watchIdentity()
-{
-    d->identity = SignOn::Identity::newIdentity(*d->identityInfo);
-    connect(d->identity, &SignOn::Identity::credentialsStored, this, &QuiboAccountSetupContext::credentialsStored);
-    connect(d->identity, &SignOn::Identity::error, this, &QuiboAccountSetupContext::storeCredentialError);
-}
-
-// A secret whose account is not saved must not stay behind in signond. The
-// identity goes, and a fresh one takes its place for the next try.
-void QuiboAccountSetupContext::discardStoredIdentity()
-{
-    if (!d->storedCredentialsId)
-        return;
-    const quint32 id = d->storedCredentialsId;
-    d->storedCredentialsId = 0;
-    SignOn::Identity *old = d->identity;
-    disconnect(old, nullptr, this, nullptr);
-    old->setParent(this);
-    connect(old, &SignOn::Identity::removed, old, &QObject::deleteLater);
-    connect(old, &SignOn::Identity::error, old, [old, id](const SignOn::Error &err) {
-        qWarning() << "QuiboAccountSetupContext :: removing credentials" << id << "failed ::" << err.message();
-        old->deleteLater();
-    });
-    // signond has its own call time limit; the object goes in any case.
-    QTimer::singleShot(60000, old, &QObject::deleteLater);
-    ++d->removals;
-    connect(old, &QObject::destroyed, this, [this] {
-        --d->removals;
-        checkSettled();
-    });
-    old->remove();
-    watchIdentity();
-}
-
+// The window has closed: what signond still owes is for an account that is
+// not saved.
 void QuiboAccountSetupContext::settle()
 {
-    if (!d->storeOwed && d->removals == 0)
-        return;
-    // Whatever signond still stores is for an account that is not saved.
-    d->closing = true;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(AccountsUI::waitLimitMs("QUIBO_CREDENTIALS_TIMEOUT_MS", 30000));
-    d->settleLoop = &loop;
-    loop.exec();
-    d->settleLoop = nullptr;
-    if (!limit.isActive())
-        qWarning() << "QuiboAccountSetupContext :: the sign-on store did not answer before the window closed";
-}
-
-void QuiboAccountSetupContext::checkSettled()
-{
-    if (d->settleLoop && !d->storeOwed && d->removals == 0)
-        d->settleLoop->quit();
+    const QList<CredentialsStoreJob *> jobs = findChildren<CredentialsStoreJob *>(QString(), Qt::FindDirectChildrenOnly);
+    for (CredentialsStoreJob *job : jobs)
+        job->settle();
 }
 
 void QuiboAccountSetupContext::abort()
 {
     // The framework gives up on saving the new account.
     if (setupType() == AccountsUI::CreateNew) {
-        discardStoredIdentity();
+        if (d->credentials)
+            d->credentials->discard();
         giveBackOtherAccount();
     }
 }
 
 void QuiboAccountSetupContext::credentialsStored(quint32 id)
 {
-    d->storedCredentialsId = id;
-    d->storeOwed = false;
-    // An answer after the wait was given up on has been reported already;
-    // what it stored is not wanted any more.
-    if (!d->credentialsTimer.isActive() || d->closing) {
-        qWarning() << "QuiboAccountSetupContext :: credentials stored after the wait ended; removing them";
-        d->credentialsTimer.stop();
-        discardStoredIdentity();
-        checkSettled();
-        return;
-    }
-    d->credentialsTimer.stop();
     Accounts::Account *acc = account();
     acc->selectService(Accounts::Service());
     acc->setValue(QStringLiteral("CredentialsId"), int(id));
@@ -566,16 +482,6 @@ void QuiboAccountSetupContext::credentialsStored(quint32 id)
     }
     Q_EMIT credentialStored(true);
     Q_EMIT stored();
-}
-
-void QuiboAccountSetupContext::storeCredentialError(const SignOn::Error &err)
-{
-    d->storeOwed = false;
-    checkSettled();
-    if (!d->credentialsTimer.isActive() || d->closing)
-        return;
-    d->credentialsTimer.stop();
-    reportCredentialError(err);
 }
 
 void QuiboAccountSetupContext::reportCredentialError(const SignOn::Error &err)

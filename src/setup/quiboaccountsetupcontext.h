@@ -9,6 +9,7 @@
 class QuiboAccountWidget;
 class QuiboAccountEditWidget;
 class QuiboAccountSettingsStore;
+class CredentialsStoreJob;
 class SetAccountEnabledJob;
 
 // Drives validation and storing of one Quibo account for the accounts UI.
@@ -50,7 +51,6 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void credentialsStored(quint32 id);
-    void storeCredentialError(const SignOn::Error &err);
     void settingsStored();
     void startValidation();
     void disableEnabledAccountAccepted();
@@ -67,11 +67,8 @@ private:
     void reportCredentialError(const SignOn::Error &err);
     void commitSettings(QuiboAccountSettingsStore *store);
     bool refuseWithoutService();
-    void watchIdentity();
-    void discardStoredIdentity();
     SetAccountEnabledJob *startEnabling(uint id, bool enabled);
     void giveBackOtherAccount();
-    void checkSettled();
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;
