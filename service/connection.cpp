@@ -65,6 +65,9 @@ struct QuiboConnection::Private {
     UserRecord user;
     bool connectStarted = false;
     bool finished = false;
+    // ConnectionError went out; the status change follows.
+    bool ending = false;
+    bool nameReleased = false;
 
     ContactListInterface *contactList = nullptr;
     ContactBlockingInterface *blocking = nullptr;
@@ -84,9 +87,21 @@ QuiboConnection::QuiboConnection(const QDBusConnection &dbusConnection, const QS
 
 QuiboConnection::~QuiboConnection()
 {
+    // No bus call here: the last reference may go while the process exits,
+    // and a blocking call then never returns. The name went at the end.
     wipe(&d->request.password);
-    if (isRegistered())
-        dbusConnection().unregisterService(busName());
+}
+
+void QuiboConnection::releaseBusName()
+{
+    if (d->nameReleased || !isRegistered())
+        return;
+    d->nameReleased = true;
+    QDBusMessage release = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+    release << busName();
+    dbusConnection().send(release);
 }
 
 void QuiboConnection::setup(Service *service, const SignInRequest &request)
@@ -286,19 +301,30 @@ bool QuiboConnection::applyFault(const QString &member, Tp::DBusError *error)
     return ok;
 }
 
-void QuiboConnection::end(const QString &errorName, uint reason, const QVariantMap &details)
+void QuiboConnection::end(const QString &errorName, uint reason, const QVariantMap &details, uint statusDelayMs)
 {
+    if (d->ending)
+        return;
     if (d->finished || status() == Tp::ConnectionStatusDisconnected) {
         if (!d->finished)
             finish();
         return;
     }
+    d->ending = true;
     QDBusMessage signal = QDBusMessage::createSignal(objectPath(), TP_QT_IFACE_CONNECTION,
                                                      QStringLiteral("ConnectionError"));
     signal << errorName << details;
     dbusConnection().send(signal);
-    setStatus(Tp::ConnectionStatusDisconnected, reason);
-    finish();
+    const auto disconnect = [this, reason] {
+        if (d->finished)
+            return;
+        setStatus(Tp::ConnectionStatusDisconnected, reason);
+        finish();
+    };
+    if (statusDelayMs == 0)
+        disconnect();
+    else
+        QTimer::singleShot(int(statusDelayMs), this, disconnect);
 }
 
 void QuiboConnection::doConnect(Tp::DBusError *error)
@@ -322,7 +348,8 @@ void QuiboConnection::doConnect(Tp::DBusError *error)
             QVariantMap details;
             if (!fault.message.isEmpty())
                 details.insert(QStringLiteral("debug-message"), fault.message);
-            self->end(fault.errorName, reasonForError(fault.errorName), details);
+            const uint reason = fault.reason >= 0 ? uint(fault.reason) : reasonForError(fault.errorName);
+            self->end(fault.errorName, reason, details, fault.statusDelayMs);
             return;
         }
         self->authenticate();
@@ -418,6 +445,7 @@ void QuiboConnection::finish()
         return;
     d->finished = true;
     wipe(&d->request.password);
+    releaseBusName();
     // The manager drops its reference on disconnected(); the service keeps one
     // until the event loop is back, so nothing is deleted under our feet.
     Q_EMIT disconnected();
@@ -431,6 +459,7 @@ void QuiboConnection::onDisconnectRequested()
     if (!d->finished) {
         d->finished = true;
         wipe(&d->request.password);
+        releaseBusName();
         d->service->release(this);
     }
 }

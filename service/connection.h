@@ -57,8 +57,10 @@ public:
     bool applyFault(const QString &member, Tp::DBusError *error);
 
     // Ends the connection the way a server refusal or a drop does:
-    // ConnectionError, then StatusChanged to Disconnected with reason.
-    void end(const QString &errorName, uint reason, const QVariantMap &details = QVariantMap());
+    // ConnectionError, then StatusChanged to Disconnected with reason,
+    // statusDelayMs later (some managers send the two apart).
+    void end(const QString &errorName, uint reason, const QVariantMap &details = QVariantMap(),
+             uint statusDelayMs = 0);
 
 private Q_SLOTS:
     void onUserChanged(const QString &name);
@@ -70,6 +72,7 @@ private:
     void authenticate();
     void signIn();
     void finish();
+    void releaseBusName();
     void announce(const UserRecord &before, const UserRecord &after);
 
     struct Private;

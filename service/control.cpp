@@ -134,6 +134,20 @@ void Control::SetFault(const QString &member, const QString &errorName, const QS
     Faults::instance().set(member, fault);
 }
 
+void Control::RefuseConnect(const QString &errorName, uint reason, uint statusDelayMs, int count)
+{
+    if (errorName.isEmpty() || count == 0) {
+        sendErrorReply(InvalidArgument, QStringLiteral("a refusal needs an error name and a count other than 0"));
+        return;
+    }
+    Faults::Fault fault;
+    fault.errorName = errorName;
+    fault.remaining = count < 0 ? -1 : count;
+    fault.reason = int(reason);
+    fault.statusDelayMs = statusDelayMs;
+    Faults::instance().set(QStringLiteral("Connect"), fault);
+}
+
 void Control::ClearFaults()
 {
     Faults::instance().clear();

@@ -33,6 +33,7 @@ public Q_SLOTS:
     void SetBalance(const QString &name, int amount, uint scale, const QString &currency);
     void SetForwarding(const QString &name, const QString &identifier);
     void SetFault(const QString &member, const QString &errorName, const QString &message, uint delayMs, int count);
+    void RefuseConnect(const QString &errorName, uint reason, uint statusDelayMs, int count);
     void ClearFaults();
     void EndConnections(const QString &errorName, uint reason);
     QStringList Connections();

@@ -19,6 +19,10 @@ public:
         QString message;
         uint delayMs = 0;
         int remaining = -1;  // -1: every call
+        // A refused sign-in only: the status reason (-1: the error's own)
+        // and how long after ConnectionError the status change follows.
+        int reason = -1;
+        uint statusDelayMs = 0;
     };
 
     static Faults &instance();
@@ -32,6 +36,8 @@ public:
     bool apply(const QString &member, Tp::DBusError *error);
     // True while a delay runs its own event loop inside some call.
     bool delaying() const { return mDelays > 0; }
+    // Faults are set that no call has used up yet.
+    bool pending() const { return !mFaults.isEmpty(); }
 
 private:
     QHash<QString, Fault> mFaults;

@@ -15,8 +15,10 @@
 //   $XDG_DATA_HOME/quibo-service/users/<name>.json (atomic writes; a damaged
 //   file is reported and left alone).
 // Environment: QUIBO_SERVICE_SEED=<file> seeds a new store;
-// QUIBO_SERVICE_CONTROL=1 exports the control object for tests.
+// QUIBO_SERVICE_CONTROL=1 exports the control object for tests;
+// QUIBO_SERVICE_IDLE_EXIT_MS: how long it stays with no connection (30 s).
 #include "control.h"
+#include "lifetime.h"
 #include "protocol.h"
 #include "service.h"
 #include "userdirectory.h"
@@ -97,5 +99,6 @@ int main(int argc, char **argv)
         qWarning("zephra: cannot register the connection manager: %s", qPrintable(error.message()));
         return 1;
     }
+    Zephra::Lifetime lifetime(&service);
     return app.exec();
 }

@@ -22,6 +22,7 @@ UserDirectory *Service::directory() const
 void Service::adopt(const QuiboConnectionPtr &connection)
 {
     mConnections.append(connection);
+    Q_EMIT connectionsChanged();
 }
 
 void Service::release(QuiboConnection *connection)
@@ -31,6 +32,7 @@ void Service::release(QuiboConnection *connection)
             mEnded.append(mConnections.takeAt(i));
             // Deleted from the main event loop, after whatever ended it returned.
             QTimer::singleShot(0, this, &Service::dropEnded);
+            Q_EMIT connectionsChanged();
             return;
         }
     }

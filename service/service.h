@@ -27,6 +27,10 @@ public:
     void release(QuiboConnection *connection);
     QList<Tp::SharedPtr<QuiboConnection>> connections() const;
 
+Q_SIGNALS:
+    // A connection was adopted or released.
+    void connectionsChanged();
+
 private:
     void dropEnded();
 

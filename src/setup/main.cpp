@@ -1,4 +1,5 @@
 #include "quiboaccountplugin.h"
+#include "quiboaccountsetupcontext.h"
 
 #include "mlocale.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     MLocale::setDefault(locale);
 
     const int result = plugin->exec();
+    if (auto *context = qobject_cast<QuiboAccountSetupContext *>(plugin->setupContext()))
+        context->settle();
     delete plugin;
     return result;
 }

@@ -7,11 +7,14 @@
 #include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccountsettingsstore.h"
 #include "quiboservicetemplate.h"
+#include "credentialsstorejob.h"
+#include "setaccountenabledjob.h"
 
 #include "accountsmanager.h"
 #include "infobanner.h"
 #include "networksessionmanager.h"
 #include "providerpluginprocess.h"
+#include "waitlimit.h"
 
 #include "mapplicationwindow.h"
 #include "mbutton.h"
@@ -20,8 +23,6 @@
 #include <Accounts/Account>
 #include <Accounts/Manager>
 #include <Accounts/Service>
-#include <SignOn/Identity>
-#include <SignOn/IdentityInfo>
 #include <TelepathyQt/PendingOperation>
 
 #include <QDebug>
@@ -31,7 +32,6 @@
 
 namespace {
 const char *const uriSchemesKey = "org.freedesktop.Telepathy.Account.Interface.Addressing.DRAFT.URISchemes";
-const QString accessToken = QStringLiteral("account-plugin-quibo::quibo-access");
 
 void showWarningBanner(const QString &text)
 {
@@ -41,8 +41,6 @@ void showWarningBanner(const QString &text)
 
 struct QuiboAccountSetupContext::Private {
     QuiboAccountValidator *validator = nullptr;
-    SignOn::IdentityInfo *identityInfo = nullptr;
-    SignOn::Identity *identity = nullptr;
     QString username;
     QString tmcUid;
     uint accountId = 0;
@@ -53,14 +51,17 @@ struct QuiboAccountSetupContext::Private {
     QString nickname;
     bool telephone = false;
     bool processing = false;
-    // The id signond gave the credentials of this new account; 0 while no
-    // secret of ours is held there.
-    quint32 storedCredentialsId = 0;
-    // A sign-on store that cannot be reached may never answer; the user must
-    // not wait for it forever.
-    QTimer credentialsTimer;
+    // The store of this new account's credentials in signond (the latest
+    // of them; earlier ones stay to remove what they may still store).
+    CredentialsStoreJob *credentials = nullptr;
     // An existing account's settings are on their way to the service.
     bool committing = false;
+    // The one-active-account rule: the other account the user agreed to
+    // disable once this one is proved, the job disabling it, and the account
+    // disabled for this one, given back when storing this one fails.
+    uint otherToDisable = 0;
+    SetAccountEnabledJob *otherDisabling = nullptr;
+    uint disabledOther = 0;
 };
 
 QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, AccountsUI::SetupType type,
@@ -68,22 +69,6 @@ QuiboAccountSetupContext::QuiboAccountSetupContext(Accounts::Account *account, A
     : AbstractQuiboSetupContext(account, type, parent)
     , d(new Private)
 {
-    d->identityInfo = new SignOn::IdentityInfo;
-    d->identityInfo->setCaption(qtTrId("qtn_quib_quibo"));
-    d->identityInfo->setMethod(QStringLiteral("password"), QStringList() << QStringLiteral("password"));
-    d->identityInfo->setAccessControlList(QStringList() << accessToken);
-    d->identityInfo->setOwner(accessToken);
-    watchIdentity();
-
-    d->credentialsTimer.setSingleShot(true);
-    bool ok = false;
-    const int timeout = qEnvironmentVariableIntValue("QUIBO_CREDENTIALS_TIMEOUT_MS", &ok);
-    d->credentialsTimer.setInterval(ok && timeout > 0 ? timeout : 30000);
-    connect(&d->credentialsTimer, &QTimer::timeout, this, [this] {
-        reportCredentialError(SignOn::Error(SignOn::Error::ServiceNotAvailable,
-                                            QStringLiteral("the sign-on store did not answer")));
-    });
-
     connect(this, &AbstractSetupContext::validating, this, &QuiboAccountSetupContext::processingStarted);
     connect(this, &AbstractSetupContext::error, this, &QuiboAccountSetupContext::processingEnded);
     connect(this, &AbstractSetupContext::stored, this, &QuiboAccountSetupContext::processingEnded);
@@ -95,8 +80,6 @@ QuiboAccountSetupContext::~QuiboAccountSetupContext()
         disconnect(d->validator, nullptr, nullptr, nullptr);
         d->validator->cancel();
     }
-    delete d->identityInfo;
-    delete d->identity;
     if (d->networkSession)
         d->networkSession->stopSession();
     delete d;
@@ -279,37 +262,90 @@ void QuiboAccountSetupContext::cancelValidation()
     // A validation still waiting for the network must not start after the stop.
     if (d->networkSession && !d->networkSession->isSessionReady())
         d->networkSession->stopSession();
+    // The other account stays as it was.
+    d->otherToDisable = 0;
+    if (d->otherDisabling) {
+        disconnect(d->otherDisabling, nullptr, this, nullptr);
+        d->otherDisabling->cancel();
+        d->otherDisabling = nullptr;
+    }
     Q_EMIT error(AccountsUI::ErrorCode(0), QString());
 }
 
 void QuiboAccountSetupContext::reportValidationFailure(const QString &message)
 {
+    d->otherToDisable = 0;
     Q_EMIT authenticationFailed(message);
     Q_EMIT error(AccountsUI::ErrorCode(0), message);
 }
 
 void QuiboAccountSetupContext::reportValidated()
 {
-    Q_EMIT validated();
+    if (!d->otherToDisable) {
+        Q_EMIT validated();
+        return;
+    }
+    // Proved: only now does the other account make way for this one.
+    const uint id = d->otherToDisable;
+    d->otherToDisable = 0;
+    SetAccountEnabledJob *job = startEnabling(id, false);
+    d->otherDisabling = job;
+    connect(job, &SetAccountEnabledJob::finished, this, [this, job, id](bool success, const QString &message) {
+        d->otherDisabling = nullptr;
+        if (!success) {
+            showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
+            Q_EMIT error(AccountsUI::ErrorCode(0), message);
+            return;
+        }
+        job->deleteLater();
+        d->disabledOther = id;
+        Q_EMIT validated();
+    });
+    job->start();
+}
+
+// The job is the context's child: a write that lands after it failed is
+// still undone while the process lives.
+SetAccountEnabledJob *QuiboAccountSetupContext::startEnabling(uint id, bool enabled)
+{
+    return new SetAccountEnabledJob(AccountsUI::AccountsManager::instance()->account(id), enabled, this);
+}
+
+// Storing the new account failed after the other one was disabled for it.
+void QuiboAccountSetupContext::giveBackOtherAccount()
+{
+    if (!d->disabledOther)
+        return;
+    const uint id = d->disabledOther;
+    d->disabledOther = 0;
+    SetAccountEnabledJob *job = startEnabling(id, true);
+    connect(job, &SetAccountEnabledJob::finished, this, [job, id](bool success, const QString &message) {
+        if (!success)
+            qWarning() << "QuiboAccountSetupContext :: account" << id << "could not be enabled again ::" << message;
+        else
+            job->deleteLater();
+    });
+    job->start();
 }
 
 void QuiboAccountSetupContext::disableAccount(uint id)
 {
-    Accounts::Account *other = AccountsUI::AccountsManager::instance()->account(id);
-    if (!other)
-        return;
-    other->selectService(Accounts::Service());
-    other->setEnabled(false);
-    connect(other, &Accounts::Account::synced, this, &QuiboAccountSetupContext::syncAccountSuccess,
-            Qt::UniqueConnection);
-    connect(other, &Accounts::Account::error, this, &QuiboAccountSetupContext::syncAccountError,
-            Qt::UniqueConnection);
-    other->sync();
+    SetAccountEnabledJob *job = startEnabling(id, false);
+    connect(job, &SetAccountEnabledJob::finished, this, [this, job](bool success, const QString &) {
+        if (!success) {
+            showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
+            return;
+        }
+        job->deleteLater();
+        Q_EMIT activeAccountDisabled();
+    });
+    job->start();
 }
 
 void QuiboAccountSetupContext::disableEnabledAccountAccepted()
 {
-    disableAccount(d->otherAccountId);
+    d->otherToDisable = d->otherAccountId;
+    beginValidation();
 }
 
 void QuiboAccountSetupContext::disableEnabledAccountRejected()
@@ -324,24 +360,6 @@ void QuiboAccountSetupContext::processingStarted()
 void QuiboAccountSetupContext::processingEnded()
 {
     d->processing = false;
-}
-
-void QuiboAccountSetupContext::syncAccountSuccess()
-{
-    // Each sync of the disabled account answers once.
-    if (auto *other = qobject_cast<Accounts::Account *>(sender()))
-        disconnect(other, nullptr, this, nullptr);
-    if (setupType() == AccountsUI::EditExisting)
-        Q_EMIT activeAccountDisabled();
-    else
-        beginValidation();
-}
-
-void QuiboAccountSetupContext::syncAccountError(Accounts::Error)
-{
-    if (auto *other = qobject_cast<Accounts::Account *>(sender()))
-        disconnect(other, nullptr, this, nullptr);
-    showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
 }
 
 QString QuiboAccountSetupContext::username() const { return d->username; }
@@ -373,12 +391,20 @@ void QuiboAccountSetupContext::store()
         acc->setDisplayName(name);
         acc->setValue(QStringLiteral("username"), name);
         writeTelephoneSetting(true);
-        d->identityInfo->setUserName(name);
-        d->identityInfo->setSecret(password, true);
-        d->credentialsTimer.start();
-        d->identity->storeCredentials(*d->identityInfo);
-        // The record is kept for the identity's life; the clear secret is not.
-        d->identityInfo->setSecret(QString(), false);
+        // A store given up on earlier removes what it may still store.
+        if (d->credentials)
+            d->credentials->discard();
+        auto *job = new CredentialsStoreJob(this);
+        d->credentials = job;
+        connect(job, &CredentialsStoreJob::finished, this, [this, job](quint32 id, const SignOn::Error &err) {
+            if (job != d->credentials)
+                return;
+            if (id)
+                credentialsStored(id);
+            else
+                reportCredentialError(err);
+        });
+        job->start(name, password);
         return;
     }
     if (setupType() == AccountsUI::EditExisting && m_settingsWidget) {
@@ -425,53 +451,27 @@ void QuiboAccountSetupContext::commitSettings(QuiboAccountSettingsStore *store)
     });
 }
 
-void QuiboAccountSetupContext::watchIdentity()
+// The window has closed: what signond still owes is for an account that is
+// not saved.
+void QuiboAccountSetupContext::settle()
 {
-    d->identity = SignOn::Identity::newIdentity(*d->identityInfo);
-    connect(d->identity, &SignOn::Identity::credentialsStored, this, &QuiboAccountSetupContext::credentialsStored);
-    connect(d->identity, &SignOn::Identity::error, this, &QuiboAccountSetupContext::storeCredentialError);
-}
-
-// A secret whose account is not saved must not stay behind in signond. The
-// identity goes, and a fresh one takes its place for the next try.
-void QuiboAccountSetupContext::discardStoredIdentity()
-{
-    if (!d->storedCredentialsId)
-        return;
-    const quint32 id = d->storedCredentialsId;
-    d->storedCredentialsId = 0;
-    SignOn::Identity *old = d->identity;
-    disconnect(old, nullptr, this, nullptr);
-    old->setParent(this);
-    connect(old, &SignOn::Identity::removed, old, &QObject::deleteLater);
-    connect(old, &SignOn::Identity::error, old, [old, id](const SignOn::Error &err) {
-        qWarning() << "QuiboAccountSetupContext :: removing credentials" << id << "failed ::" << err.message();
-        old->deleteLater();
-    });
-    // signond has its own call time limit; the object goes in any case.
-    QTimer::singleShot(60000, old, &QObject::deleteLater);
-    old->remove();
-    watchIdentity();
+    const QList<CredentialsStoreJob *> jobs = findChildren<CredentialsStoreJob *>(QString(), Qt::FindDirectChildrenOnly);
+    for (CredentialsStoreJob *job : jobs)
+        job->settle();
 }
 
 void QuiboAccountSetupContext::abort()
 {
     // The framework gives up on saving the new account.
-    if (setupType() == AccountsUI::CreateNew)
-        discardStoredIdentity();
+    if (setupType() == AccountsUI::CreateNew) {
+        if (d->credentials)
+            d->credentials->discard();
+        giveBackOtherAccount();
+    }
 }
 
 void QuiboAccountSetupContext::credentialsStored(quint32 id)
 {
-    d->storedCredentialsId = id;
-    // An answer after the wait was given up on has been reported already;
-    // what it stored is not wanted any more.
-    if (!d->credentialsTimer.isActive()) {
-        qWarning() << "QuiboAccountSetupContext :: credentials stored after the wait ended; removing them";
-        discardStoredIdentity();
-        return;
-    }
-    d->credentialsTimer.stop();
     Accounts::Account *acc = account();
     acc->selectService(Accounts::Service());
     acc->setValue(QStringLiteral("CredentialsId"), int(id));
@@ -484,18 +484,11 @@ void QuiboAccountSetupContext::credentialsStored(quint32 id)
     Q_EMIT stored();
 }
 
-void QuiboAccountSetupContext::storeCredentialError(const SignOn::Error &err)
-{
-    if (!d->credentialsTimer.isActive())
-        return;
-    d->credentialsTimer.stop();
-    reportCredentialError(err);
-}
-
 void QuiboAccountSetupContext::reportCredentialError(const SignOn::Error &err)
 {
     qWarning() << "QuiboAccountSetupContext :: Storing credentials failed :: error code" << int(err.type())
                << " | error message: " << err.message();
+    giveBackOtherAccount();
     Q_EMIT credentialStored(false);
     Q_EMIT error(AccountsUI::ErrorCode(0), err.message());
     showWarningBanner(qtTrId("qtn_acc_creds_store_fail"));
@@ -509,6 +502,7 @@ bool QuiboAccountSetupContext::refuseWithoutService()
         return false;
     const QString message = QStringLiteral("Could not get service Id for Quibo");
     qWarning() << message;
+    giveBackOtherAccount();
     Q_EMIT credentialStored(false);
     Q_EMIT error(AccountsUI::ErrorCode(0), message);
     showWarningBanner(qtTrId("qtn_quib_service_not_installed"));

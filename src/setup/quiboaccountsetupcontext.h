@@ -9,6 +9,8 @@
 class QuiboAccountWidget;
 class QuiboAccountEditWidget;
 class QuiboAccountSettingsStore;
+class CredentialsStoreJob;
+class SetAccountEnabledJob;
 
 // Drives validation and storing of one Quibo account for the accounts UI.
 class QuiboAccountSetupContext : public AbstractQuiboSetupContext
@@ -38,13 +40,17 @@ public:
     bool readTelephoneSetting() override;
     QString connectionManagerName();
 
+    // The window has closed: waits, within the sign-on store's limit, for an
+    // answer signond still owes, and removes what it stored for the account
+    // that is not saved.
+    void settle();
+
 public Q_SLOTS:
     void store() override;
     void abort() override;
 
 private Q_SLOTS:
     void credentialsStored(quint32 id);
-    void storeCredentialError(const SignOn::Error &err);
     void settingsStored();
     void startValidation();
     void disableEnabledAccountAccepted();
@@ -52,8 +58,6 @@ private Q_SLOTS:
     void processingStarted();
     void processingEnded();
     void networkSessionError();
-    void syncAccountSuccess();
-    void syncAccountError(Accounts::Error errorCode);
 
 private:
     bool accountExists(const QString &name);
@@ -63,8 +67,8 @@ private:
     void reportCredentialError(const SignOn::Error &err);
     void commitSettings(QuiboAccountSettingsStore *store);
     bool refuseWithoutService();
-    void watchIdentity();
-    void discardStoredIdentity();
+    SetAccountEnabledJob *startEnabling(uint id, bool enabled);
+    void giveBackOtherAccount();
 
     QuiboAccountWidget *m_signInWidget = nullptr;
     QuiboAccountEditWidget *m_settingsWidget = nullptr;

@@ -2,6 +2,7 @@
 
 #include "quiboaccountsetupcontext.h"
 #include "signonencrypt.h"
+#include "waitlimit.h"
 
 #include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/ConnectionFactory>
@@ -23,28 +24,24 @@ enum State { Started = 0, Connecting = 1, Connected = 2, Failed = 3 };
 
 const QString registrationDetail = QStringLiteral("x-kelvo-registration");
 
-// A service that takes the request and never finishes must not keep the
-// user waiting; QUIBO_VALIDATION_TIMEOUT_MS overrides the limit.
-int attemptLimitMs()
-{
-    bool ok = false;
-    const int limit = qEnvironmentVariableIntValue("QUIBO_VALIDATION_TIMEOUT_MS", &ok);
-    return ok && limit > 0 ? limit : 60000;
-}
 
-// The connection stops listening at ConnectionError and may miss the status
-// change that carries the reason; the error name always arrives, so it wins
-// where it implies a reason.
-uint reasonFor(const Tp::ConnectionPtr &connection)
+// The reason an error name implies; -1 where the connection's status
+// reason must tell.
+int reasonForName(const QString &name)
 {
-    const QString name = connection->invalidationReason();
     if (name == TP_QT_ERROR_AUTHENTICATION_FAILED)
         return Tp::ConnectionStatusReasonAuthenticationFailed;
     if (name == TP_QT_ERROR_REGISTRATION_EXISTS
         || name == TP_QT_ERROR_ALREADY_CONNECTED
         || name == TP_QT_ERROR_CONNECTION_REPLACED)
         return Tp::ConnectionStatusReasonNameInUse;
-    return connection->statusReason();
+    return -1;
+}
+
+// A manager's own error names are not Telepathy's.
+bool isTelepathyError(const QString &name)
+{
+    return name.startsWith(QLatin1String("org.freedesktop.Telepathy.Error."));
 }
 
 // Seals `text` for this process; false when it cannot be sealed.
@@ -78,6 +75,15 @@ struct QuiboAccountValidator::Private {
     // answers that belong to an earlier (cancelled) attempt are dropped.
     Tp::PendingOperation *requestOperation = nullptr;
     QTimer attemptTimer;
+    // The reason of the connection's own StatusChanged to Disconnected (-1:
+    // none seen). Telepathy-Qt stops listening at ConnectionError, so a
+    // status change that comes after it is read from the bus here.
+    int statusReason = -1;
+    QString watchedService;
+    QString watchedPath;
+    // The connection failed with a name of the manager's own; its reason is
+    // on its way.
+    QTimer reasonTimer;
 };
 
 QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAccountSetupContext *setupContext,
@@ -87,8 +93,16 @@ QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAc
 {
     d->setupContext = setupContext;
     d->attemptTimer.setSingleShot(true);
-    d->attemptTimer.setInterval(attemptLimitMs());
+    // A service that takes the request and never finishes must not keep the
+    // user waiting.
+    d->attemptTimer.setInterval(AccountsUI::waitLimitMs("QUIBO_VALIDATION_TIMEOUT_MS", 60000));
     connect(&d->attemptTimer, &QTimer::timeout, this, &QuiboAccountValidator::onAttemptTimedOut);
+    d->reasonTimer.setSingleShot(true);
+    d->reasonTimer.setInterval(AccountsUI::waitLimitMs("QUIBO_STATUS_REASON_TIMEOUT_MS", 2000));
+    connect(&d->reasonTimer, &QTimer::timeout, this, [this] {
+        qWarning() << "Quibo connection ended without a status reason";
+        reportRefusal(Tp::ConnectionStatusReasonNoneSpecified);
+    });
     d->manager = Tp::ConnectionManager::create(
         QDBusConnection::sessionBus(), managerName,
         Tp::ConnectionFactory::create(QDBusConnection::sessionBus(), Tp::Features()),
@@ -98,6 +112,7 @@ QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAc
 
 QuiboAccountValidator::~QuiboAccountValidator()
 {
+    watchStatus(false);
     if (d->connection)
         disconnect(d->connection.data(), nullptr, this, nullptr);
     delete d;
@@ -138,6 +153,8 @@ void QuiboAccountValidator::leaveAttempt()
     // Whatever the earlier attempt still has in flight must not answer for
     // the next one: a late success would prove other credentials.
     d->requestOperation = nullptr;
+    d->reasonTimer.stop();
+    watchStatus(false);
     if (d->connectOperation) {
         disconnect(d->connectOperation, nullptr, this, nullptr);
         d->connectOperation = nullptr;
@@ -153,6 +170,7 @@ void QuiboAccountValidator::cancel()
 {
     d->cancelled = true;
     d->attemptTimer.stop();
+    d->reasonTimer.stop();
     if (d->state == Connecting && d->connection)
         d->connection->lowlevel()->requestDisconnect();
 }
@@ -223,6 +241,7 @@ void QuiboAccountValidator::onConnectionCreated(Tp::PendingOperation *op)
         reportFailure(QStringLiteral("connection_to_service_failed"));
         return;
     }
+    watchStatus(true);
     d->connectOperation = connection->lowlevel()->requestConnect(Tp::Features());
     d->state = Connecting;
     connect(d->connectOperation, &Tp::PendingOperation::finished, this,
@@ -268,10 +287,52 @@ void QuiboAccountValidator::setAlias()
 
 void QuiboAccountValidator::onConnectionInvalidated(Tp::DBusProxy *, const QString &, const QString &)
 {
-    if (d->state == Connected || d->cancelled)
+    if (d->state == Connected || d->state == Failed || d->cancelled)
         return;
     d->state = Failed;
-    const uint reason = reasonFor(d->connection);
+    const QString errorName = d->connection->invalidationReason();
+    int reason = d->statusReason;
+    if (reason < 0)
+        reason = reasonForName(errorName);
+    if (reason < 0 && isTelepathyError(errorName))
+        reason = int(d->connection->statusReason());
+    if (reason < 0) {
+        d->reasonTimer.start();
+        return;
+    }
+    reportRefusal(uint(reason));
+}
+
+void QuiboAccountValidator::onStatusChanged(uint status, uint reason)
+{
+    if (status != Tp::ConnectionStatusDisconnected)
+        return;
+    d->statusReason = int(reason);
+    if (d->reasonTimer.isActive())
+        reportRefusal(reason);
+}
+
+void QuiboAccountValidator::watchStatus(bool watch)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!d->watchedPath.isEmpty()) {
+        bus.disconnect(d->watchedService, d->watchedPath, TP_QT_IFACE_CONNECTION, QStringLiteral("StatusChanged"),
+                       this, SLOT(onStatusChanged(uint, uint)));
+        d->watchedService.clear();
+        d->watchedPath.clear();
+    }
+    d->statusReason = -1;
+    if (!watch || !d->connection)
+        return;
+    d->watchedService = d->connection->busName();
+    d->watchedPath = d->connection->objectPath();
+    bus.connect(d->watchedService, d->watchedPath, TP_QT_IFACE_CONNECTION, QStringLiteral("StatusChanged"), this,
+                SLOT(onStatusChanged(uint, uint)));
+}
+
+void QuiboAccountValidator::reportRefusal(uint reason)
+{
+    d->reasonTimer.stop();
     QString name;
     if (d->registering) {
         if (reason == Tp::ConnectionStatusReasonNameInUse) {

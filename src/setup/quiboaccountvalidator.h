@@ -45,12 +45,15 @@ private Q_SLOTS:
     void onConnectionInvalidated(Tp::DBusProxy *proxy, const QString &reason, const QString &message);
     void onConnectionDisconnected(Tp::PendingOperation *op);
     void onAttemptTimedOut();
+    void onStatusChanged(uint status, uint reason);
 
 private:
     void leaveAttempt();
     void requestConnection();
     void setAlias();
     void reportFailure(const QString &errorName);
+    void reportRefusal(uint reason);
+    void watchStatus(bool watch);
 
     struct Private;
     Private *const d;

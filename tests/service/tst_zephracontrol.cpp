@@ -1,5 +1,6 @@
 // The service's control object (faults, drops, restarts) and its store on
 // disk across restarts, including a damaged user file.
+#include "sessionbus.h"
 #include "signalwait.h"
 #include <QDBusServiceWatcher>
 #include "zephraclient.h"
@@ -11,10 +12,13 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <memory>
 
 using namespace ZephraTest;
 
@@ -69,6 +73,8 @@ private Q_SLOTS:
     void addedUserSignsIn();
     void changesSurviveRestart();
     void damagedFileIsLeftAlone();
+    void exitEndsTheProcess_data();
+    void exitEndsTheProcess();
 
 private:
     Outcome signInDemo() { return mClient.connect(signInParameters(QLatin1String(DemoName), QLatin1String(DemoPassword))); }
@@ -264,6 +270,52 @@ void TestControl::damagedFileIsLeftAlone()
     QCOMPARE(o.reason, uint(Tp::ConnectionStatusReasonNameInUse));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), damage);
+}
+
+void TestControl::exitEndsTheProcess_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<uint>("delayMs");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("no connection") << false << 0u << false;
+    QTest::newRow("a live connection") << true << 0u << false;
+    QTest::newRow("during a delayed call") << true << 1500u << false;
+    QTest::newRow("during a delayed call of an ended connection") << true << 1500u << true;
+}
+
+void TestControl::exitEndsTheProcess()
+{
+    QFETCH(bool, connected);
+    QFETCH(uint, delayMs);
+    QFETCH(bool, ended);
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    Outcome o;
+    if (connected) {
+        o = signInDemo();
+        QVERIFY(o.connected);
+    }
+    const uint pid = bus->servicePid(QLatin1String(BusName)).value();
+    QVERIFY(pid > 0);
+    std::unique_ptr<QDBusPendingCallWatcher> slow;
+    if (delayMs) {
+        QVERIFY(controlOk(QStringLiteral("SetFault"), {QStringLiteral("SetAliases"), QString(), QString(), delayMs, 1}));
+        auto *aliasing = o.connection->optionalInterface<Tp::Client::ConnectionInterfaceAliasingInterface>();
+        Tp::AliasMap aliases;
+        aliases.insert(o.connection->selfHandle(), QStringLiteral("Slow"));
+        slow.reset(new QDBusPendingCallWatcher(aliasing->SetAliases(aliases)));
+        // The call is inside its delay when Exit comes.
+        QVERIFY(controlOk(QStringLiteral("Connections")));
+    }
+    if (ended)
+        QVERIFY(controlOk(QStringLiteral("EndConnections"), {QString(TP_QT_ERROR_NETWORK_ERROR), 2u}));
+    QVERIFY(controlOk(QStringLiteral("Exit"), {0}));
+    QElapsedTimer since;
+    since.start();
+    // The process has ended, not only left the bus; the limit is far below a test's.
+    QTRY_VERIFY_WITH_TIMEOUT(processEnded(pid), 8000);
+    qInfo() << "exited after" << since.elapsed() << "ms";
+    if (slow)
+        QTRY_VERIFY_WITH_TIMEOUT(slow->isFinished(), 8000);
 }
 
 QTEST_GUILESS_MAIN(TestControl)

@@ -66,18 +66,6 @@ private:
 
 // A new account's context with its sign-in widget shown on a page. The page
 // (and with it the widget) goes before the context, as in the framework.
-// The enabled accounts as an outside client reads them from the database.
-QList<uint> enabledIdsOnDisk()
-{
-    QProcess agTool;
-    agTool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-enabled")});
-    agTool.waitForFinished(15000);
-    QList<uint> ids;
-    for (const QByteArray &line : agTool.readAllStandardOutput().split('\n'))
-        ids << line.simplified().split(' ').value(0).toUInt();
-    return ids;
-}
-
 struct NewAccount {
     std::unique_ptr<QuiboAccountSetupContext> context;
     QuiboAccountWidget *widget = nullptr;
@@ -86,6 +74,12 @@ struct NewAccount {
     NewAccount(NewAccount &&) = default;
     ~NewAccount() { delete page.data(); }
 };
+// The network never comes up, so no validator runs: the test gives the proof
+// itself, as the validator would when the service took the credentials.
+void withoutValidator()
+{
+    NetworkSessionManager::setBehaviour(NetworkSessionManager::Late, 600000);
+}
 } // namespace
 
 class TestSetupContext : public QObject
@@ -109,9 +103,11 @@ private Q_SLOTS:
     void otherEnabledAccount_data();
     void otherEnabledAccount();
     void ownAccountIsNeverOther();
-    void oneActiveYesDisablesThenValidates();
+    void oneActiveYesDisablesOnceProved();
     void oneActiveNoChangesNothing();
-    void disableSyncFailureShowsBanner();
+    void oneActiveCancelledKeepsOther();
+    void disableWithLockedDatabase_data();
+    void disableWithLockedDatabase();
 
     void validatingOncePerValidation_data();
     void validatingOncePerValidation();
@@ -428,14 +424,16 @@ void TestSetupContext::existsAnswer()
     QCOMPARE(validating.count(), 0);
 }
 
-void TestSetupContext::oneActiveYesDisablesThenValidates()
+void TestSetupContext::oneActiveYesDisablesOnceProved()
 {
+    withoutValidator();
     Accounts::Account *other = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("mia"), true,
                                                               QStringLiteral("Mia on Quibo"));
     QVERIFY(other);
     NewAccount n = newAccount(QStringLiteral("noah"));
     QSignalSpy validating(n.context.get(), &AccountsUI::AbstractSetupContext::validating);
-    QVERIFY(enabledIdsOnDisk().contains(other->id()));
+    QSignalSpy validated(n.context.get(), &AccountsUI::AbstractSetupContext::validated);
+    QVERIFY(AccountsFixture::enabledOnDisk().contains(other->id()));
 
     n.context->checkAndValidate();
     // The box does not block; nothing starts until it is answered.
@@ -447,13 +445,18 @@ void TestSetupContext::oneActiveYesDisablesThenValidates()
     QPointer<MMessageBox> guard(box);
     driver.click(driver.find<MButton>(qtTrId("qtn_comm_yes")));
 
+    // The new account is being proved; the other one is still in use.
     QVERIFY(waitForCount(validating, 1));
-    QCOMPARE(validating.count(), 1);
+    QVERIFY(AccountsFixture::enabledOnDisk().contains(other->id()));
+    QVERIFY(waitForDestroyed(guard)); // deleted once it has disappeared
+
+    // Proved: the other account makes way, saved before the new one is stored.
+    n.context->reportValidated();
+    QVERIFY(waitForCount(validated, 1));
     other->selectService(Accounts::Service());
     QCOMPARE(other->enabled(), false);
     // What was saved, as another reader of the database sees it.
-    QVERIFY(!enabledIdsOnDisk().contains(other->id()));
-    QVERIFY(waitForDestroyed(guard)); // deleted once it has disappeared
+    QVERIFY(!AccountsFixture::enabledOnDisk().contains(other->id()));
 }
 
 void TestSetupContext::oneActiveNoChangesNothing()
@@ -471,22 +474,80 @@ void TestSetupContext::oneActiveNoChangesNothing()
     QCOMPARE(other->enabled(), true);
 }
 
-void TestSetupContext::disableSyncFailureShowsBanner()
+void TestSetupContext::oneActiveCancelledKeepsOther()
 {
+    withoutValidator();
+    Accounts::Account *other = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("sara"));
+    QVERIFY(other);
+    NewAccount n = newAccount(QStringLiteral("tom"));
+    QSignalSpy validated(n.context.get(), &AccountsUI::AbstractSetupContext::validated);
+    QSignalSpy validating(n.context.get(), &AccountsUI::AbstractSetupContext::validating);
+    n.context->checkAndValidate();
+    UiDriver driver(m_window.get());
+    QVERIFY(driver.waitForWindow<MMessageBox>());
+    driver.click(driver.find<MButton>(qtTrId("qtn_comm_yes")));
+    QVERIFY(waitForCount(validating, 1));
+    // Proved, and stopped while the other account is being disabled.
+    n.context->reportValidated();
+    n.context->cancelValidation();
+    QVERIFY(!validated.wait(1000));
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::enabledOnDisk().contains(other->id()), 10000);
+}
+
+void TestSetupContext::disableWithLockedDatabase_data()
+{
+    QTest::addColumn<bool>("newAccount");
+    QTest::newRow("for a new account, once proved") << true;
+    QTest::newRow("from the settings") << false;
+}
+
+void TestSetupContext::disableWithLockedDatabase()
+{
+    QFETCH(bool, newAccount);
+    withoutValidator();
     Accounts::Account *other = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("quinn"));
     QVERIFY(other);
-    NewAccount n = newAccount(QStringLiteral("rose"));
-    QSignalSpy validating(n.context.get(), &AccountsUI::AbstractSetupContext::validating);
-    // The database refuses the save.
-    QVERIFY(QMetaObject::invokeMethod(n.context.get(), "syncAccountError",
-                                      Q_ARG(Accounts::Error, Accounts::Error(Accounts::Error::Database, "no"))));
+    NewAccount n = this->newAccount(QStringLiteral("rose"));
+    QSignalSpy validated(n.context.get(), &AccountsUI::AbstractSetupContext::validated);
+    QSignalSpy disabled(n.context.get(), &AbstractQuiboSetupContext::activeAccountDisabled);
+    QSignalSpy error(n.context.get(), &AccountsUI::AbstractSetupContext::error);
+    if (newAccount) {
+        n.context->checkAndValidate();
+        UiDriver driver(m_window.get());
+        QVERIFY(driver.waitForWindow<MMessageBox>());
+        QSignalSpy validating(n.context.get(), &AccountsUI::AbstractSetupContext::validating);
+        driver.click(driver.find<MButton>(qtTrId("qtn_comm_yes")));
+        QVERIFY(waitForCount(validating, 1));
+    }
+    // Another process holds the account database locked.
+    QProcess locker;
+    QVERIFY(AccountsFixture::lockDatabase(&locker));
+    qputenv("QUIBO_SAVE_TIMEOUT_MS", "1500");
+    if (newAccount) {
+        n.context->reportValidated();
+    } else {
+        n.context->disableAccount(other->id());
+    }
+    qunsetenv("QUIBO_SAVE_TIMEOUT_MS");
+
+    // The wait ends with a word to the user, and nothing goes on.
+    QTRY_COMPARE_WITH_TIMEOUT(AccountsUI::shownInfoBanners().size(), 1, 10000);
     const auto banners = AccountsUI::shownInfoBanners();
-    QCOMPARE(banners.size(), 1);
     QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));
     QCOMPARE(banners.first().type, 0);
     QCOMPARE(banners.first().timeout, 3000u);
     QCOMPARE(banners.first().feedback, QStringLiteral("warning_snd"));
-    QCOMPARE(validating.count(), 0);
+    QCOMPARE(error.count(), newAccount ? 1 : 0);
+    QCOMPARE(validated.count(), 0);
+    QCOMPARE(disabled.count(), 0);
+
+    // The write libaccounts had queued lands when the lock goes, and is undone.
+    locker.kill();
+    locker.waitForFinished();
+    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::enabledOnDisk().contains(other->id()), 10000);
+    other->selectService(Accounts::Service());
+    QCOMPARE(other->enabled(), true);
 }
 
 QTEST_MAIN(TestSetupContext)

@@ -7,10 +7,12 @@
 #include "quiboaccountwidget.h"
 #include "quiboaccountwidgetmodel.h"
 #include "signalwait.h"
+#include "uidriver.h"
 #include "zephraclient.h"
 
 #include "abstractsetupcontext.h"
 #include "mapplicationwindow.h"
+#include "mmessagebox.h"
 #include "mscenemanager.h"
 
 #include <Accounts/Account>
@@ -153,6 +155,15 @@ void FrameworkRun::signIn(const Credentials &credentials)
 {
     enterCredentials(widget, credentials);
     context->checkAndValidate();
+}
+
+bool FrameworkRun::answerBox(const QString &text)
+{
+    UiDriver driver(plugin->applicationWindow());
+    MMessageBox *box = driver.waitForWindow<MMessageBox>();
+    if (!box)
+        return false;
+    return driver.click(text);
 }
 
 bool FrameworkRun::waitUntilDone(int timeout)

@@ -85,6 +85,8 @@ public:
     // Opens the account and finds the sign-in widget on the framework's page.
     bool open();
     void signIn(const Credentials &credentials);
+    // Clicks the button `text` of the message box on the framework's window.
+    bool answerBox(const QString &text);
     // Until the framework saved the account, ended without saving it, or the
     // context reported an error.
     bool waitUntilDone(int timeout = 30000);

@@ -1,6 +1,7 @@
 // Stores that are given up on leave nothing behind: a sign-on store that
 // answers after the wait ended, and a Mission Control that never answers.
 #include "accountsfixture.h"
+#include "sessionbus.h"
 #include "signalwait.h"
 #include "storingfixture.h"
 #include "zephraclient.h"
@@ -25,6 +26,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,17 +43,6 @@ const QString SignOnService = QStringLiteral("com.google.code.AccountsSSO.Single
 const QString AccountManager = QStringLiteral("org.freedesktop.Telepathy.AccountManager");
 const QString Token = QStringLiteral("account-plugin-quibo::quibo-access");
 
-// Takes every call and never answers: a Mission Control that hangs.
-class SilentService : public QDBusVirtualObject
-{
-public:
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
-    {
-        message.setDelayedReply(true);
-        return true;
-    }
-    QString introspect(const QString &) const override { return QString(); }
-};
 
 // 1: the identity answers this program, 0: it does not, -1: no answer.
 int identityAnswers(quint32 id)
@@ -87,6 +79,7 @@ class TestAbandonedStore : public QObject
 private Q_SLOTS:
     void initTestCase();
     void lateCredentialsRemoved();
+    void windowClosedWhileSignOnOwes();
     void missionControlNeverAnswers();
     void accountDatabaseRefuses();
 
@@ -138,6 +131,38 @@ void TestAbandonedStore::lateCredentialsRemoved()
     QVERIFY(!run.events.contains(QStringLiteral("saved")));
 }
 
+void TestAbandonedStore::windowClosedWhileSignOnOwes()
+{
+    AccountsFixture::clear();
+    const quint32 probe = storeProbe();
+    QVERIFY(probe != 0);
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(SignOnService);
+    QVERIFY(pid.isValid());
+
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    QVERIFY(kill(pid_t(pid.value()), SIGSTOP) == 0);
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    const bool proved = run.waitForEvents([&run] { return run.events.contains(QStringLiteral("validated")); }, 20000);
+    // The window closes while signond stands still; signond goes on later.
+    run.plugin->quit();
+    QTimer::singleShot(1000, [&pid] { kill(pid_t(pid.value()), SIGCONT); });
+    QElapsedTimer settling;
+    settling.start();
+    run.context->settle();
+    if (settling.elapsed() < 1000)
+        kill(pid_t(pid.value()), SIGCONT);
+    QVERIFY(proved);
+    QVERIFY2(settling.elapsed() >= 900 && settling.elapsed() < 20000, qPrintable(QString::number(settling.elapsed())));
+
+    // What came too late was removed before the process could end.
+    QCOMPARE(log.containing(QStringLiteral("credentials stored after the wait ended; removing them")).size(), 1);
+    QCOMPARE(identityAnswers(probe + 1), 0);
+    QCOMPARE(identityAnswers(probe), 1);
+    QVERIFY(!run.events.contains(QStringLiteral("stored")));
+}
+
 void TestAbandonedStore::missionControlNeverAnswers()
 {
     AccountsUI::clearShownInfoBanners();
@@ -175,13 +200,7 @@ void TestAbandonedStore::accountDatabaseRefuses()
     QVERIFY(probe != 0);
     // Another process holds the account database locked for writing.
     QProcess locker;
-    locker.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sqlite3,sys,time\n"
-                                 "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
-                                 "c.execute('BEGIN EXCLUSIVE')\nprint('locked',flush=True)\ntime.sleep(60)"),
-                  QDir(qEnvironmentVariable("ACCOUNTS")).filePath(QStringLiteral("accounts.db"))});
-    QVERIFY(locker.waitForReadyRead(10000));
+    QVERIFY(AccountsFixture::lockDatabase(&locker));
     qputenv("QUIBO_SAVE_TIMEOUT_MS", "2000");
     LogCapture log;
     FrameworkRun run(m_argc, m_argv);

@@ -3,6 +3,7 @@
 #include "signalwait.h"
 #include <QDBusServiceWatcher>
 #include "accountsfixture.h"
+#include "sessionbus.h"
 #include "storingfixture.h"
 #include "zephraclient.h"
 
@@ -13,6 +14,7 @@
 #include "networksessionmanager.h"
 
 #include <Accounts/Account>
+#include <Accounts/Manager>
 #include <Accounts/Service>
 
 #include <TelepathyQt/AccountManager>
@@ -41,6 +43,7 @@ class TestCredentialFailure : public QObject
 private Q_SLOTS:
     void initTestCase();
     void signOnUnavailable();
+    void otherAccountGivenBack();
     void signOnNotInstalled();
     void signOnNeverAnswers();
 
@@ -70,15 +73,7 @@ void TestCredentialFailure::initTestCase()
     // cannot create: it leaves the bus without answering.
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     QVERIFY(!bus->isServiceRegistered(SignOnService).value());
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QMap<QString, QString> environment;
-    environment.insert(QStringLiteral("SSO_STORAGE_PATH"), QStringLiteral("/dev/null/signond"));
-    QDBusMessage update = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
-    update << QVariant::fromValue(environment);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(update);
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    QVERIFY(updateActivationEnvironment({{QStringLiteral("SSO_STORAGE_PATH"), QStringLiteral("/dev/null/signond")}}));
 }
 
 void TestCredentialFailure::signOnUnavailable()
@@ -129,6 +124,26 @@ void TestCredentialFailure::signOnUnavailable()
     QVERIFY(log.containing(QLatin1String(DemoPassword)).isEmpty());
 }
 
+void TestCredentialFailure::otherAccountGivenBack()
+{
+    // The user agreed to disable another account for this one.
+    AccountsFixture::clear();
+    AccountsUI::clearShownInfoBanners();
+    Accounts::Account *other = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("mia.other"));
+    QVERIFY(other);
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    QVERIFY(run.answerBox(qtTrId("qtn_comm_yes")));
+    QVERIFY(run.waitUntilDone());
+    QCOMPARE(run.events.mid(0, 3), QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
+                                                QStringLiteral("credentialStored:0")}));
+    // The new account is not stored: the other one is enabled again.
+    QTRY_VERIFY_WITH_TIMEOUT(AccountsFixture::manager()->accountListEnabled().contains(other->id()), 10000);
+    other->selectService(Accounts::Service());
+    QVERIFY(other->enabled());
+}
+
 void TestCredentialFailure::signOnNotInstalled()
 {
     // signond cannot be started at all.
@@ -156,20 +171,6 @@ void TestCredentialFailure::signOnNotInstalled()
     QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
     QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
 }
-
-namespace {
-// Takes every call and never answers: a sign-on store that hangs.
-class SilentService : public QDBusVirtualObject
-{
-public:
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
-    {
-        message.setDelayedReply(true);
-        return true;
-    }
-    QString introspect(const QString &) const override { return QString(); }
-};
-} // namespace
 
 void TestCredentialFailure::signOnNeverAnswers()
 {

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void newAccountStored_data();
     void newAccountStored();
     void linkFailureRemovesAccount();
+    void lockedAfterFirstSaveLeavesNothing();
     void accountWithoutService();
     void serviceTemplate_data();
     void serviceTemplate();
@@ -341,6 +342,38 @@ QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved
     // signond answers for a removed one as for one never made.
     QVERIFY(info.isEmpty());
     QVERIFY(m_accounts->allAccounts().isEmpty());
+}
+
+void TestStoring::lockedAfterFirstSaveLeavesNothing()
+{
+    // The account database is locked by another process once the account is
+    // in it, before the link's own save.
+    removeAllAccounts();
+    AccountsUI::clearShownInfoBanners();
+    qputenv("QUIBO_SAVE_TIMEOUT_MS", "3000");
+    FrameworkRun run(m_argc, m_argv);
+    qunsetenv("QUIBO_SAVE_TIMEOUT_MS");
+    QVERIFY(run.open());
+    QProcess locker;
+    QObject lockerWatch;
+    bool locked = false;
+    connect(run.account, &Accounts::Account::synced, &lockerWatch, [&locker, &locked] {
+        if (!locked)
+            locked = AccountsFixture::lockDatabase(&locker);
+    });
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    const bool done = run.waitUntilDone(40000);
+    locker.kill();
+    locker.waitForFinished();
+    QVERIFY(done);
+    QCOMPARE(run.events.last(), QStringLiteral("quit"));
+    QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+
+    // Not half made: Mission Control has no account of it, nor has the database.
+    QTRY_VERIFY_WITH_TIMEOUT(m_accounts->allAccounts().isEmpty(), 10000);
+    QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
+                      [] { return AccountsFixture::manager()->accountList().isEmpty(); }, 10000));
 }
 
 void TestStoring::accountWithoutService()

@@ -109,6 +109,8 @@ private Q_SLOTS:
     void registrationRefused();
     void managerUnavailable_data();
     void managerUnavailable();
+    void ownErrorNameLateReason_data();
+    void ownErrorNameLateReason();
 
     void attemptTimesOut_data();
     void attemptTimesOut();
@@ -342,6 +344,41 @@ void TestValidation::managerUnavailable()
     QVERIFY(v.waitForOutcome(30000));
     QCOMPARE(v.events, failure(Failed));
     QCOMPARE(log.containing(ManagerError).size(), 1);
+}
+
+void TestValidation::ownErrorNameLateReason_data()
+{
+    // A manager names the failure with an error of its own; the status change
+    // that carries the reason comes after ConnectionError.
+    QTest::addColumn<Credentials>("credentials");
+    QTest::addColumn<uint>("reason");
+    QTest::addColumn<uint>("statusDelayMs");
+    QTest::addColumn<QString>("errorName");
+    const Credentials signIn = Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword));
+    const Credentials reg = Credentials::registering(QStringLiteral("fresh.one"), QStringLiteral("Fresh-Pass-42"),
+                                                     QStringLiteral("New User"), QStringLiteral("new@example.org"));
+    QTest::newRow("authentication, late") << signIn << 3u << 10u << "AuthenticationFailed";
+    QTest::newRow("authentication, at once") << signIn << 3u << 0u << "AuthenticationFailed";
+    QTest::newRow("network, late") << signIn << 2u << 10u << Failed;
+    QTest::newRow("name in use, late") << reg << 5u << 10u << "QuiboNameInUse";
+    QTest::newRow("registration, no reason, late") << reg << 0u << 10u << QString();
+}
+
+void TestValidation::ownErrorNameLateReason()
+{
+    QFETCH(Credentials, credentials);
+    QFETCH(uint, reason);
+    QFETCH(uint, statusDelayMs);
+    QFETCH(QString, errorName);
+    QVERIFY(controlOk(QStringLiteral("RefuseConnect"),
+                      {QStringLiteral("com.dexol.Quibo.Error.Refused"), reason, statusDelayMs, 1}));
+    Validation v;
+    v.start(credentials);
+    QVERIFY(v.waitForOutcome());
+    QCOMPARE(v.events, failure(errorName));
+    NothingMore more(&v);
+    QVERIFY(waitForNoServiceConnections(10000));
+    QVERIFY(more.within(300));
 }
 
 void TestValidation::attemptTimesOut_data()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,4 +104,26 @@ void AccountsFixture::clear()
             sync(account);
         }
     }
+}
+
+bool AccountsFixture::lockDatabase(QProcess *locker)
+{
+    locker->start(QStringLiteral("python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sqlite3,sys,time\n"
+                                  "c=sqlite3.connect(sys.argv[1],isolation_level=None)\n"
+                                  "c.execute('BEGIN EXCLUSIVE')\nprint('locked',flush=True)\ntime.sleep(60)"),
+                   QDir(qEnvironmentVariable("ACCOUNTS")).filePath(QStringLiteral("accounts.db"))});
+    return locker->waitForReadyRead(10000);
+}
+
+QList<unsigned> AccountsFixture::enabledOnDisk()
+{
+    QProcess agTool;
+    agTool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-enabled")});
+    agTool.waitForFinished(15000);
+    QList<unsigned> ids;
+    for (const QByteArray &line : agTool.readAllStandardOutput().split('\n'))
+        ids << line.simplified().split(' ').value(0).toUInt();
+    return ids;
 }

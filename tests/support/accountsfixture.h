@@ -1,9 +1,11 @@
 #ifndef ACCOUNTSFIXTURE_H
 #define ACCOUNTSFIXTURE_H
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
+class QProcess;
 namespace Accounts {
 class Account;
 class Manager;
@@ -26,6 +28,12 @@ public:
     static bool sync(Accounts::Account *account);
     // Removes every account.
     static void clear();
+    // The ids of the enabled accounts, as another reader of the database
+    // (ag-tool) sees them.
+    static QList<unsigned> enabledOnDisk();
+    // Makes `locker` another process that holds the account database locked
+    // for writing until it is killed; true once the lock is held.
+    static bool lockDatabase(QProcess *locker);
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "credentialdialog.h"
 
 #include "infobanner.h"
+#include "waitlimit.h"
 
 #include "mlabel.h"
 #include "mtextedit.h"
@@ -9,6 +10,7 @@
 
 #include <QDebug>
 #include <QGraphicsLinearLayout>
+#include <QTimer>
 
 namespace AccountsUI {
 
@@ -19,7 +21,6 @@ struct CredentialDialog::Private {
     SignOn::Identity *identity = nullptr;
     SignOn::IdentityInfo info;
     bool haveInfo = false;
-    bool saveRequested = false;
     MLabel *userLabel = nullptr;
     MTextEdit *password = nullptr;
     QString pendingSecret;
@@ -72,8 +73,6 @@ void CredentialDialog::onInfo(const SignOn::IdentityInfo &info)
     d->info = info;
     d->haveInfo = true;
     d->userLabel->setText(info.userName());
-    if (d->saveRequested)
-        onSaveClicked();
 }
 
 void CredentialDialog::onSaveClicked()
@@ -88,27 +87,37 @@ void CredentialDialog::onSaveClicked()
     }
     if (d->pendingSecret.isEmpty())
         return;
-    // The record arrives from the store first; the change waits for it.
-    if (!d->haveInfo) {
-        d->saveRequested = true;
-        return;
-    }
-    d->saveRequested = false;
-    SignOn::IdentityInfo changed = d->info;
-    changed.setSecret(d->pendingSecret, true);
-    d->pendingSecret.clear();
-    // The dialog goes away once closed; the change must still reach the store.
+    // The dialog goes away once closed; the change must still reach the
+    // store, or the user hears that it did not, within the store's limit.
     SignOn::Identity *identity = d->identity;
     d->identity = nullptr;
     identity->setParent(nullptr);
     connect(identity, &SignOn::Identity::credentialsStored, identity, &QObject::deleteLater);
-    connect(identity, &SignOn::Identity::error, identity, [identity](const SignOn::Error &error) {
-        qWarning() << "AccountsUI: changing the password failed, error" << int(error.type());
+    const auto fail = [identity] {
         showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000,
                        QStringLiteral("warning_snd"));
+        disconnect(identity, nullptr, nullptr, nullptr);
         identity->deleteLater();
+    };
+    connect(identity, &SignOn::Identity::error, identity, [fail](const SignOn::Error &error) {
+        qWarning() << "AccountsUI: changing the password failed, error" << int(error.type());
+        fail();
     });
-    identity->storeCredentials(changed);
+    QTimer::singleShot(waitLimitMs("QUIBO_CREDENTIALS_TIMEOUT_MS", 30000), identity, [fail] {
+        qWarning() << "AccountsUI: the sign-on store did not answer the password change";
+        fail();
+    });
+    const QString secret = d->pendingSecret;
+    d->pendingSecret.clear();
+    const auto store = [identity, secret](SignOn::IdentityInfo info) {
+        info.setSecret(secret, true);
+        identity->storeCredentials(info);
+    };
+    // The record arrives from the store first; the change waits for it.
+    if (d->haveInfo)
+        store(d->info);
+    else
+        connect(identity, &SignOn::Identity::info, identity, store);
 }
 
 void CredentialDialog::onStored(quint32)

@@ -5,6 +5,7 @@
 #include "infobanner.h"
 #include "telepathyaccountlink.h"
 #include "telepathyenabledsync.h"
+#include "waitlimit.h"
 
 #include "maction.h"
 #include "mapplicationpage.h"
@@ -16,6 +17,10 @@
 #include <Accounts/Manager>
 #include <Accounts/Provider>
 #include <Accounts/Service>
+
+#include <TelepathyQt/Account>
+#include <TelepathyQt/Constants>
+#include <TelepathyQt/PendingOperation>
 
 #include <QApplication>
 #include <QDebug>
@@ -82,6 +87,9 @@ struct ProviderPluginProcess::Private {
     // lock is held; QUIBO_SAVE_TIMEOUT_MS overrides the limit.
     QTimer saveLimit;
     TelepathyEnabledSync *enabledSync = nullptr;
+    // The Mission Control account the link made for the new account; taken
+    // away again when the save fails after it.
+    QString linkedPath;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -95,10 +103,8 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
         d->ownApplication = new QApplication(argc, argv);
     }
     theInstance = this;
-    bool ok = false;
-    const int limit = qEnvironmentVariableIntValue("QUIBO_SAVE_TIMEOUT_MS", &ok);
     d->saveLimit.setSingleShot(true);
-    d->saveLimit.setInterval(ok && limit > 0 ? limit : 30000);
+    d->saveLimit.setInterval(waitLimitMs("QUIBO_SAVE_TIMEOUT_MS", 30000));
     connect(&d->saveLimit, &QTimer::timeout, this, [this] {
         qWarning() << "AccountsUI: saving the account did not finish within" << d->saveLimit.interval() << "ms";
         d->linking = false;
@@ -260,6 +266,7 @@ void ProviderPluginProcess::onSynced()
         connect(link, &TelepathyAccountLink::finished, this, [this, link](bool success, const QString &) {
             link->deleteLater();
             if (success) {
+                d->linkedPath = link->objectPath();
                 d->saveLimit.start();
                 d->account->sync();
                 return;
@@ -280,6 +287,16 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
 {
     if (d->context)
         d->context->abort();
+    if (!d->linkedPath.isEmpty()) {
+        // Linked, then not saved: Mission Control would keep an account, enabled
+        // and online, that the account database does not have.
+        Tp::AccountPtr linked = Tp::Account::create(TP_QT_ACCOUNT_MANAGER_BUS_NAME, d->linkedPath);
+        d->linkedPath.clear();
+        connect(linked->remove(), &Tp::PendingOperation::finished, this, [linked](Tp::PendingOperation *op) {
+            if (op->isError())
+                qWarning() << "AccountsUI: removing the unsaved Telepathy account failed:" << op->errorName();
+        });
+    }
     showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
     struct Removal {
         bool storeQueued;
@@ -317,7 +334,7 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
         qWarning() << "AccountsUI: removing the unsaved account failed:" << error.message();
         finish();
     });
-    QTimer::singleShot(10000, this, [removal, finish] {
+    QTimer::singleShot(d->saveLimit.interval(), this, [removal, finish] {
         if (!removal->finished)
             qWarning() << "AccountsUI: the unsaved account could not be removed in time";
         finish();

@@ -1,5 +1,7 @@
 #include "telepathyaccountlink.h"
 
+#include "waitlimit.h"
+
 #include <Accounts/Account>
 #include <Accounts/Service>
 
@@ -12,8 +14,6 @@
 #include <TelepathyQt/Types>
 
 #include <QDebug>
-#include <QTimer>
-
 #include <QTimer>
 
 namespace AccountsUI {
@@ -46,10 +46,8 @@ TelepathyAccountLink::TelepathyAccountLink(Accounts::Account *account, QObject *
     , d(new Private)
 {
     d->account = account;
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("QUIBO_LINK_TIMEOUT_MS", &ok);
     d->limit.setSingleShot(true);
-    d->limit.setInterval(ok && ms > 0 ? ms : 30000);
+    d->limit.setInterval(waitLimitMs("QUIBO_LINK_TIMEOUT_MS", 30000));
     connect(&d->limit, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("Mission Control did not answer within %1 ms").arg(d->limit.interval()));
     });
