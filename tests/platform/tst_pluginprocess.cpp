@@ -58,6 +58,74 @@ private Q_SLOTS:
         QVERIFY2(!err.contains(QLatin1String("CRITICAL")), qPrintable(err));
     }
 
+    // What packagers, help2man and a shell over ssh ask: answered on the
+    // terminal, with no display and no session bus.
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--screenshot-delay <MS>";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "--edit <ID>";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("quiboplugin " QUIBO_VERSION "\n");
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "Unknown option 'frobnicate'";
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // A platform that needs a display, as a desktop user has.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        p.setProcessEnvironment(env);
+        p.start(m_program, arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(text.contains(output), qPrintable(text));
+    }
+
+    // Without the desktop session the program names it, not a symptom.
+    void namesAMissingSession_data()
+    {
+        QTest::addColumn<QString>("unset");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no bus, new account") << "DBUS_SESSION_BUS_ADDRESS" << QStringList() << "cannot reach the D-Bus session bus";
+        QTest::newRow("no bus, edit") << "DBUS_SESSION_BUS_ADDRESS" << QStringList{"--edit", "1"}
+                                      << "cannot reach the D-Bus session bus";
+        QTest::newRow("no runtime folder") << "XDG_RUNTIME_DIR" << QStringList() << "XDG_RUNTIME_DIR is not set";
+    }
+
+    void namesAMissingSession()
+    {
+        QFETCH(QString, unset);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(unset);
+        // libdbus would otherwise find the bus through the runtime folder.
+        if (unset == QLatin1String("DBUS_SESSION_BUS_ADDRESS"))
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir::temp().filePath(QStringLiteral("no-such-runtime")));
+        p.setProcessEnvironment(env);
+        p.start(m_program, arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QVERIFY2(!err.contains(QLatin1String("unknown provider")) && !err.contains(QLatin1String("no account")),
+                 qPrintable(err));
+    }
+
     void showsTheNewAccountPage()
     {
         QTemporaryDir dir;

@@ -18,6 +18,8 @@
 #include <Accounts/Service>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDebug>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -56,9 +58,63 @@ private:
     ProviderPluginProcess *m_process;
 };
 
+// The options of the command line, one set for the early look and for exec().
+struct CommandLine {
+    QCommandLineParser parser;
+    const QCommandLineOption create{QStringLiteral("create"), QStringLiteral("Add a new account of PROVIDER."),
+                                    QStringLiteral("PROVIDER")};
+    const QCommandLineOption edit{QStringLiteral("edit"), QStringLiteral("Edit the account with id ID."),
+                                  QStringLiteral("ID")};
+    const QCommandLineOption portrait{QStringLiteral("portrait"), QStringLiteral("Start in portrait orientation.")};
+    const QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the window to FILE, then quit."),
+                                        QStringLiteral("FILE")};
+    const QCommandLineOption delay{QStringLiteral("screenshot-delay"),
+                                   QStringLiteral("Wait MS milliseconds before the picture (default 1500)."),
+                                   QStringLiteral("MS"), QStringLiteral("1500")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(QStringLiteral("Adds or edits an account."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({create, edit, portrait, screenshot, delay});
+    }
+};
+
+// Help, the version and a refused command line are answered on the terminal:
+// they must work where no display is (packagers, help2man, ssh).
+bool needsDisplay(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine line;
+    return line.parser.parse(arguments) && !line.parser.isSet(QStringLiteral("help"))
+        && !line.parser.isSet(QStringLiteral("version"));
+}
+
 void complain(const QString &text)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+}
+// The account database, signond and Mission Control are all reached through
+// the desktop session; without it every later step fails with words that
+// blame something else (an unknown provider, the service).
+bool sessionUsable()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        complain(QStringLiteral("cannot reach the D-Bus session bus (%1); run it inside a desktop session")
+                     .arg(bus.lastError().message()));
+        return false;
+    }
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        complain(QStringLiteral("XDG_RUNTIME_DIR is not set, so the credentials cannot be handed on safely; "
+                                "start it from the desktop session or a login shell (su -l, ssh), not plain su"));
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -66,7 +122,7 @@ struct ProviderPluginProcess::Private {
     Private(int &argc, char **argv) : argc(argc), argv(argv) {}
     int &argc;
     char **argv;
-    QApplication *ownApplication = nullptr;
+    QCoreApplication *ownApplication = nullptr;
     AbstractAccountSetupContext *context = nullptr;
     Accounts::Account *account = nullptr;
     SetupType type = Unset;
@@ -92,7 +148,10 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
         // Nothing here draws with OpenGL: plain raster windows spare the GL
         // stack (and its driver) being loaded when the first window is made.
         QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-        d->ownApplication = new QApplication(argc, argv);
+        if (needsDisplay(argc, argv))
+            d->ownApplication = new QApplication(argc, argv);
+        else
+            d->ownApplication = new QCoreApplication(argc, argv);
     }
     theInstance = this;
     bool ok = false;
@@ -387,27 +446,24 @@ void ProviderPluginProcess::onError(AccountsUI::ErrorCode, const QString &)
 
 int ProviderPluginProcess::exec()
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Adds or edits an account."));
-    parser.addHelpOption();
-    const QCommandLineOption create(QStringLiteral("create"), QStringLiteral("Add a new account of PROVIDER."),
-                                    QStringLiteral("PROVIDER"));
-    const QCommandLineOption edit(QStringLiteral("edit"), QStringLiteral("Edit the account with id ID."),
-                                  QStringLiteral("ID"));
-    const QCommandLineOption portrait(QStringLiteral("portrait"), QStringLiteral("Start in portrait orientation."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save a picture of the window to FILE, then quit."),
-                                        QStringLiteral("FILE"));
-    const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
-                                   QStringLiteral("Wait MS milliseconds before the picture (default 1500)."),
-                                   QStringLiteral("MS"), QStringLiteral("1500"));
-    parser.addOptions({create, edit, portrait, screenshot, delay});
+    CommandLine line;
+    QCommandLineParser &parser = line.parser;
+    const QCommandLineOption &create = line.create;
+    const QCommandLineOption &edit = line.edit;
+    const QCommandLineOption &portrait = line.portrait;
+    const QCommandLineOption &screenshot = line.screenshot;
+    const QCommandLineOption &delay = line.delay;
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
         return 0;
     }
     if (parser.isSet(create) && parser.isSet(edit)) {
@@ -433,6 +489,9 @@ int ProviderPluginProcess::exec()
             return 2;
         }
     }
+
+    if (!sessionUsable())
+        return 1;
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;
