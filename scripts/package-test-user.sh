@@ -35,7 +35,9 @@ installed)
   env -u DISPLAY quiboplugin --help | grep -q -- --edit || { echo "--help without a display failed"; ok=1; }
   QT_QPA_PLATFORM=offscreen quiboplugin --screenshot ~/page.png --screenshot-delay 500 \
     && [ -s ~/page.png ] || { echo "the headless start with --screenshot failed"; ok=1; }
-  # The sign-in, typed into the window as a user would.
+  # The sign-in, typed into the window as a user would: with no window
+  # manager the window sits at the origin; the name and password fields are
+  # side by side in landscape.
   Xvfb :7 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   sleep 1
@@ -44,8 +46,8 @@ installed)
   window=$(DISPLAY=:7 timeout 30 xdotool search --sync --name '^Quibo$' | head -1)
   if [ -n "$window" ]; then
     sleep 2
-    DISPLAY=:7 xdotool windowfocus --sync "$window" type --delay 20 demo.user
-    DISPLAY=:7 xdotool key Tab type --delay 20 Quibo-Demo-1
+    DISPLAY=:7 xdotool mousemove --window "$window" 213 225 click 1 sleep 0.5 type --delay 20 demo.user
+    DISPLAY=:7 xdotool mousemove --window "$window" 640 225 click 1 sleep 0.5 type --delay 20 Quibo-Demo-1
     DISPLAY=:7 xdotool key Return
   fi
   for _ in $(seq 90); do kill -0 $plugin 2>/dev/null || break; sleep 1; done
