@@ -23,7 +23,7 @@ store-other)
   path=$(call --object-path $sso_path --method $sso.AuthService.registerNewIdentity "" | grep -o "'/[^']*'" | tr -d "'")
   [ -n "$path" ] || exit 1
   id=$(call --object-path "$path" --method $sso.Identity.store \
-         "{'UserName': <'other.user'>, 'Secret': <'$other_secret'>, 'StoreSecret': <true>, 'Caption': <'Other client'>}" \
+         "{'UserName': <'other.user'>, 'Secret': <'$other_secret'>, 'StoreSecret': <true>, 'Caption': <'Other client'>, 'Owner': <['*']>}" \
        | grep -o '[0-9]\+' | tail -1)
   [ -n "$id" ] && [ "$id" != 0 ] || { echo "no identity stored"; exit 1; }
   echo "$id" > ~/other-identity

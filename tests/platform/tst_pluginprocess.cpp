@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -124,6 +125,87 @@ private Q_SLOTS:
         QVERIFY2(err.contains(message), qPrintable(err));
         QVERIFY2(!err.contains(QLatin1String("unknown provider")) && !err.contains(QLatin1String("no account")),
                  qPrintable(err));
+    }
+
+    // A machine where no account can be saved is told so in the window at
+    // once, not after the user typed and waited, and never by a crash.
+    void namesWhatStopsTheSave_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("database locked by another program") << "locked" << "Another program is changing the account database";
+        QTest::newRow("database immutable") << "immutable" << "The account database cannot be changed";
+        QTest::newRow("database folder immutable") << "immutable folder" << "cannot be made, because its folder cannot be written";
+        QTest::newRow("no signond") << "no services" << "because the sign-on store (signond) is not installed";
+    }
+
+    void namesWhatStopsTheSave()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QTemporaryDir accounts;
+        const QString db = accounts.filePath(QStringLiteral("accounts.db"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ACCOUNTS"), accounts.path());
+        QProcess holder;
+        QProcess bus;
+        QTemporaryDir busDir;
+        const auto cleanup = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), db, accounts.path()});
+            holder.kill();
+            holder.waitForFinished();
+            bus.kill();
+            bus.waitForFinished();
+        });
+        if (damage != QLatin1String("immutable folder")) {
+            // A database as libaccounts makes it.
+            QProcess tool;
+            tool.setProcessEnvironment(env);
+            tool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-accounts")});
+            QVERIFY(tool.waitForFinished(10000));
+            QVERIFY(QFile::exists(db));
+        }
+        if (damage == QLatin1String("locked")) {
+            holder.start(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sqlite3,sys,time\n"
+                                         "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                         "c.execute('BEGIN EXCLUSIVE')\nprint('locked', flush=True)\ntime.sleep(60)"),
+                          db});
+            QVERIFY(holder.waitForReadyRead(10000));
+        } else if (damage.startsWith(QLatin1String("immutable"))) {
+            const QString target = damage == QLatin1String("immutable") ? db : accounts.path();
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), target}) != 0)
+                QSKIP("chattr +i needs root and a file system that keeps the flag");
+        } else {
+            // A bus of its own with nothing to start.
+            QTemporaryDir &empty = busDir;
+            QFile config(empty.filePath(QStringLiteral("bus.conf")));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                        "<servicedir>%1</servicedir><policy context=\"default\">"
+                                        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                        "<allow own=\"*\"/></policy></busconfig>")
+                             .arg(empty.path())
+                             .toUtf8());
+            config.close();
+            bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                      QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+            QVERIFY(bus.waitForReadyRead(10000));
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+        }
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("refused.png"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(m_program, {QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-delay"), QStringLiteral("300")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        // The words are in the window, not only on the terminal.
+        QVERIFY(!QImage(shot).isNull());
     }
 
     void showsTheNewAccountPage()

@@ -3,6 +3,7 @@
 #include "abstractsetupcontext.h"
 #include "accountsmanager.h"
 #include "infobanner.h"
+#include "prerequisites.h"
 #include "telepathyaccountlink.h"
 #include "telepathyenabledsync.h"
 
@@ -10,6 +11,7 @@
 #include "mapplicationpage.h"
 #include "mapplicationwindow.h"
 #include "mbutton.h"
+#include "mmessagebox.h"
 
 #include <Accounts/Account>
 #include <Accounts/Error>
@@ -492,6 +494,12 @@ int ProviderPluginProcess::exec()
 
     if (!sessionUsable())
         return 1;
+    // Found out now, not after the user typed and waited for the save.
+    QString problem = missingServiceProblem(QDBusConnection::sessionBus());
+    if (problem.isEmpty())
+        problem = accountDatabaseProblem(accountDatabasePath());
+    if (!problem.isEmpty())
+        return refuse(problem, screenshotFile, screenshotDelay);
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;
@@ -546,6 +554,32 @@ int ProviderPluginProcess::exec()
     const int result = QCoreApplication::exec();
     d->running = false;
     return result;
+}
+
+// The window says why no account can be opened, until the user closes it.
+int ProviderPluginProcess::refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay)
+{
+    complain(problem);
+    if (!d->window)
+        d->window = new MApplicationWindow;
+    d->window->setWindowTitle(QCoreApplication::applicationName());
+    auto *box = new MMessageBox(QString(), problem, M::Ok);
+    connect(box, &MDialog::finished, this, [] { QCoreApplication::exit(1); });
+    box->appear(d->window, MSceneWindow::DestroyWhenDone);
+    d->window->show();
+    if (!screenshotFile.isEmpty()) {
+        QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {
+            if (d->window->grab().save(screenshotFile))
+                std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(screenshotFile).absoluteFilePath()));
+            std::fflush(stdout);
+            QCoreApplication::exit(1);
+        });
+    }
+    d->running = true;
+    QCoreApplication::exec();
+    d->running = false;
+    d->quit = true;
+    return 1;
 }
 
 NProviderPluginProcess::NProviderPluginProcess(int &argc, char **argv)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void discardAccount(bool storeQueued);
 
 private:
+    int refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay);
     struct Private;
     Private *const d;
 };
