@@ -58,8 +58,10 @@ installed)
   [ "$status" = 0 ] || { cat ~/signin.log; ok=1; }
   accounts=$(ag-tool list-accounts)
   echo "$accounts"
-  echo "$accounts" | grep -q "quibo demo.user" || { echo "no Quibo account for demo.user"; ok=1; }
-  mc-tool list 2>&1 | tee /dev/stderr | grep -q "zephra/quibo/" || { echo "Mission Control has no Quibo account"; ok=1; }
+  echo "$accounts" | grep -Eq "quibo +demo\.user" || { echo "no Quibo account for demo.user"; ok=1; }
+  telepathy=$(mc-tool list 2>&1)
+  echo "Mission Control: $telepathy"
+  echo "$telepathy" | grep -q "zephra/quibo/" || { echo "Mission Control has no Quibo account"; ok=1; }
   verify_other || ok=1
   exit $ok
   ;;

@@ -49,7 +49,16 @@ if [ -z "$pristine" ]; then
   fi
 fi
 root=$work/root
-unmount() { for m in dev/pts dev sys proc; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done; }
+# Processes still running inside the root (a service the session bus started
+# and that outlived it) end before the root's mounts go.
+end_root_processes() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill "${p#/proc/}" 2>/dev/null
+  done
+  return 0
+}
+unmount() { end_root_processes; for m in dev/pts dev sys proc; do mountpoint -q "$root/$m" && umount -l "$root/$m"; done; }
 unmount
 if grep -q " $root/" /proc/mounts; then echo "mounts are still active under $root; not removing it"; exit 97; fi
 rm -rf "$root" && cp -a "$pristine" "$root" || exit 97
@@ -61,12 +70,15 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
   || { echo "could not mount /proc, /sys and /dev in the new root"; unmount; exit 97; }
 trap unmount EXIT
 mkdir -p "$root/debs" && cp "$work"/src/quiboplugin_*.deb "$work"/src/telepathy-zephra_*.deb "$root/debs/"
-cp "$project/scripts/package-test-user.sh" "$root/debs/user.sh"
+cp "$work/src/quiboplugin/scripts/package-test-user.sh" "$root/debs/user.sh"
 in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
               DEBIAN_FRONTEND=noninteractive "$@" >>"$log" 2>&1; }
-as_user() { chroot "$root" /usr/bin/env -i HOME=/home/tester PATH=/usr/bin:/bin LANG=C.UTF-8 USER=tester \
+# Output goes to a file: a service that outlives the session would hold a pipe open.
+as_user() { local out=$work/user.out rc
+            chroot "$root" /usr/bin/env -i HOME=/home/tester PATH=/usr/bin:/bin LANG=C.UTF-8 USER=tester \
               XDG_RUNTIME_DIR=/run/user/1000 setpriv --reuid=1000 --regid=1000 --init-groups \
-              dbus-run-session -- bash /debs/user.sh "$@" 2>&1 | tee -a "$log"; return "${PIPESTATUS[0]}"; }
+              dbus-run-session -- bash /debs/user.sh "$@" >"$out" 2>&1; rc=$?
+            grep -v '^dbus-daemon\[' "$out" | tee -a "$log"; end_root_processes; return $rc; }
 
 step "an ordinary user and what the check itself uses"
 in_root apt-get update || exit 97
