@@ -54,6 +54,16 @@
         <extracomment>Message: a service the accounts need is not on the machine. %1 names it, %2 is its package.</extracomment>
         <translation>Accounts cannot be saved, because %1 is not installed. Install the package %2.</translation>
     </message>
+    <message id="qtn_acc_saving_account">
+        <source>Saving the account…</source>
+        <extracomment>Progress while the account is saved and made known to the messaging service; may take up to a minute.</extracomment>
+        <translation>Saving the account…</translation>
+    </message>
+    <message id="qtn_acc_account_not_added">
+        <source>The account could not be saved, so it was not added. This window closes now.</source>
+        <extracomment>Banner before the window closes by itself: saving a new account failed and what was made is removed.</extracomment>
+        <translation>The account could not be saved, so it was not added. This window closes now.</translation>
+    </message>
     <message id="qtn_acc_creds_store_fail">
         <source>Could not save the account. Try again.</source>
         <extracomment>Banner: storing the account or its credentials failed.</extracomment>

@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -200,8 +201,15 @@ void TestStoring::newAccountStored()
     Tp::enableDebug(true);
     FrameworkRun run(m_argc, m_argv);
     QVERIFY(run.open());
+    // The save and the link take a while: the window shows it meanwhile.
+    bool progressWhileSaving = false;
+    connect(run.context, &AccountsUI::AbstractSetupContext::stored, this, [&] {
+        QTimer::singleShot(0, this, [&] { progressWhileSaving = run.plugin->isShowingSavingProgress(); });
+    });
     run.signIn(credentials);
     QVERIFY(run.waitUntilDone());
+    QVERIFY(progressWhileSaving);
+    QVERIFY(!run.plugin->isShowingSavingProgress());
     QCOMPARE(run.events, QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
                                       QStringLiteral("credentialStored:1"), QStringLiteral("stored"),
                                       QStringLiteral("saved")}));
@@ -340,10 +348,12 @@ void TestStoring::linkFailureRemovesAccount()
     QVERIFY(run.events.filter(QStringLiteral("error")).isEmpty());
     QVERIFY(credentialsId != 0);
 
-    // The warning alone: no word of a sign-in that was not kept.
+    // The warning alone: no word of a sign-in that was not kept, and no
+    // invitation to try again in a window that closes by itself.
+    QVERIFY(!run.plugin->isShowingSavingProgress());
     const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));
+    QCOMPARE(banners.first().text, qtTrId("qtn_acc_account_not_added"));
     QCOMPARE(banners.first().timeout, 3000u);
     QCOMPARE(log.containing(QStringLiteral("the Telepathy account could not be created")).size(), 1);
 

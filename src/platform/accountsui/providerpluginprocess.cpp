@@ -11,6 +11,9 @@
 #include "mapplicationpage.h"
 #include "mapplicationwindow.h"
 #include "mbutton.h"
+#include "mdialog.h"
+#include "mlabel.h"
+#include "mprogressindicator.h"
 #include "mmessagebox.h"
 
 #include <Accounts/Account>
@@ -140,6 +143,9 @@ struct ProviderPluginProcess::Private {
     // lock is held; QUIBO_SAVE_TIMEOUT_MS overrides the limit.
     QTimer saveLimit;
     TelepathyEnabledSync *enabledSync = nullptr;
+    // Shown while the account is saved and linked, which may take the whole
+    // time limit; the pages behind it take no input meanwhile.
+    QPointer<MDialog> savingProgress;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -167,6 +173,7 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
             discardAccount(true);
         } else {
             d->saving = false;
+            showSavingProgress(false);
             showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000,
                            QStringLiteral("warning_snd"));
         }
@@ -296,6 +303,7 @@ void ProviderPluginProcess::onStored()
         }
         d->account->selectService(Accounts::Service());
     }
+    showSavingProgress(true);
     d->saveLimit.start();
     // sync() may report before it returns.
     connect(d->account, &Accounts::Account::synced, this, &ProviderPluginProcess::onSynced, Qt::UniqueConnection);
@@ -337,11 +345,40 @@ void ProviderPluginProcess::onSynced()
     finishSaved();
 }
 
+void ProviderPluginProcess::showSavingProgress(bool shown)
+{
+    if (!shown) {
+        if (d->savingProgress)
+            d->savingProgress->disappear();
+        return;
+    }
+    if (d->savingProgress || !d->window)
+        return;
+    auto *dialog = new MDialog;
+    dialog->setObjectName(QStringLiteral("savingProgress"));
+    auto *content = new QGraphicsWidget;
+    auto *layout = new QGraphicsLinearLayout(Qt::Horizontal, content);
+    auto *spinner = new MProgressIndicator(content, MProgressIndicator::spinnerType);
+    spinner->setUnknownDuration(true);
+    layout->addItem(spinner);
+    layout->addItem(new MLabel(qtTrId("qtn_acc_saving_account"), content));
+    dialog->setCentralWidget(content);
+    d->savingProgress = dialog;
+    dialog->appear(d->window, MSceneWindow::DestroyWhenDone);
+}
+
+bool ProviderPluginProcess::isShowingSavingProgress() const
+{
+    return d->savingProgress && d->savingProgress->isVisible();
+}
+
 void ProviderPluginProcess::discardAccount(bool storeQueued)
 {
     if (d->context)
         d->context->abort();
-    showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
+    // The window closes by itself: no word of trying again here.
+    showSavingProgress(false);
+    showInfoBanner(qtTrId("qtn_acc_account_not_added"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
     struct Removal {
         bool storeQueued;
         bool finished = false;
@@ -407,6 +444,7 @@ int ProviderPluginProcess::savedMessageTime()
 
 void ProviderPluginProcess::finishSaved()
 {
+    showSavingProgress(false);
     // Telepathy hears of an enabled or disabled account before the process ends.
     if (d->enabledSync && d->enabledSync->isBusy()) {
         connect(d->enabledSync, &TelepathyEnabledSync::idle, this, &ProviderPluginProcess::finishSaved,
@@ -434,6 +472,7 @@ void ProviderPluginProcess::onSyncError(Accounts::Error error)
         return;
     d->saveLimit.stop();
     d->saving = false;
+    showSavingProgress(false);
     // What the context stored for an account that is not saved is dropped.
     if (d->context)
         d->context->abort();
