@@ -94,14 +94,21 @@ as_user store-other || fail "the other client could not store its secret"
 step "installing the packages with apt"
 in_root sh -c 'apt-get install -y /debs/quiboplugin_*.deb /debs/telepathy-zephra_*.deb' || fail "apt-get install"
 
+# From here on every check runs, and all that failed are named at the end.
+failed=()
 step "the installed program, as the user"
-as_user installed || fail "the installed program"
+as_user installed || failed+=("the installed program (see above)")
 
 step "removing the packages"
 in_root apt-get purge -y quiboplugin telepathy-zephra || fail "apt-get purge"
 left=$(cd "$root" && ls -d usr/bin/quiboplugin usr/libexec/telepathy-zephra usr/share/quiboplugin usr/share/quibo-service \
         usr/share/accounts/services/quibo.service usr/share/telepathy/managers/zephra.manager \
         usr/lib/*/signon/extensions/libquibo-signon.so 2>/dev/null)
-[ -z "$left" ] || fail "files left after the purge: $left"
-as_user after-removal || fail "the other client's secret after the removal"
+[ -z "$left" ] || failed+=("files left after the purge: $left")
+as_user after-removal || failed+=("the other client's secret after the removal")
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}"
+  echo "(whole output: $log)"
+  exit 1
+fi
 echo "package test passed (whole output: $log)"

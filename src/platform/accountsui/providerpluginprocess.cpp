@@ -576,14 +576,8 @@ int ProviderPluginProcess::exec()
     d->window->show();
 
     if (!screenshotFile.isEmpty()) {
-        const QString file = screenshotFile;
-        QTimer::singleShot(screenshotDelay, this, [this, file] {
-            const bool saved = d->window->grab().save(file);
-            if (saved)
-                std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
-            else
-                complain(QStringLiteral("could not save the screenshot to %1").arg(file));
-            std::fflush(stdout);
+        QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {
+            const bool saved = saveScreenshot(screenshotFile);
             quit();
             if (!saved && d->running)
                 QCoreApplication::exit(1);
@@ -593,6 +587,17 @@ int ProviderPluginProcess::exec()
     const int result = QCoreApplication::exec();
     d->running = false;
     return result;
+}
+
+bool ProviderPluginProcess::saveScreenshot(const QString &file)
+{
+    const bool saved = d->window->grab().save(file);
+    if (saved)
+        std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+    else
+        complain(QStringLiteral("could not save the screenshot to %1").arg(file));
+    std::fflush(stdout);
+    return saved;
 }
 
 // The window says why no account can be opened, until the user closes it.
@@ -608,9 +613,7 @@ int ProviderPluginProcess::refuse(const QString &problem, const QString &screens
     d->window->show();
     if (!screenshotFile.isEmpty()) {
         QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {
-            if (d->window->grab().save(screenshotFile))
-                std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(screenshotFile).absoluteFilePath()));
-            std::fflush(stdout);
+            saveScreenshot(screenshotFile);
             QCoreApplication::exit(1);
         });
     }

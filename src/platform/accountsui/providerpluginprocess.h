@@ -79,6 +79,7 @@ private Q_SLOTS:
 
 private:
     void showSavingProgress(bool shown);
+    bool saveScreenshot(const QString &file);
     int refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay);
     struct Private;
     Private *const d;
