@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 class TestPluginProcess : public QObject
 {
     Q_OBJECT
@@ -135,6 +137,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("database locked by another program") << "locked" << "Another program is changing the account database";
         QTest::newRow("database immutable") << "immutable" << "The account database cannot be changed";
+        QTest::newRow("database read-only") << "read-only" << "The account database cannot be changed";
         QTest::newRow("database folder immutable") << "immutable folder" << "cannot be made, because its folder cannot be written";
         QTest::newRow("no signond") << "no services" << "because the sign-on store (signond) is not installed";
     }
@@ -173,6 +176,10 @@ private Q_SLOTS:
                                          "c.execute('BEGIN EXCLUSIVE')\nprint('locked', flush=True)\ntime.sleep(60)"),
                           db});
             QVERIFY(holder.waitForReadyRead(10000));
+        } else if (damage == QLatin1String("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("root writes a read-only file all the same");
+            QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner));
         } else if (damage.startsWith(QLatin1String("immutable"))) {
             const QString target = damage == QLatin1String("immutable") ? db : accounts.path();
             if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), target}) != 0)
