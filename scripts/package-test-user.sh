@@ -15,7 +15,7 @@ verify_other() {
   [ -n "$path" ] || { echo "signond does not find identity $id"; return 1; }
   answer=$(call --object-path "$path" --method $sso.Identity.verifySecret "$other_secret")
   echo "the other client's secret verifies: $answer"
-  [ "$answer" = "(true,)" ]
+  [ "$answer" = "(true,)" ] || { echo "another signond client's stored secret no longer verifies"; return 1; }
 }
 
 case "${1:-}" in

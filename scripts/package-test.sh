@@ -62,7 +62,9 @@ unmount() { end_root_processes; for m in dev/pts dev sys proc; do mountpoint -q 
 unmount
 if grep -q " $root/" /proc/mounts; then echo "mounts are still active under $root; not removing it"; exit 97; fi
 rm -rf "$root" && cp -a "$pristine" "$root" || exit 97
-# The new root reaches the same package archive as this machine.
+# The new root reaches the same package archive as this machine (and names
+# it once).
+rm -f "$root/etc/apt/sources.list"
 cp /etc/apt/sources.list "$root/etc/apt/sources.list" 2>/dev/null || true
 cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/" 2>/dev/null || true
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
