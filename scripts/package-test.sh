@@ -64,9 +64,12 @@ if grep -q " $root/" /proc/mounts; then echo "mounts are still active under $roo
 rm -rf "$root" && cp -a "$pristine" "$root" || exit 97
 # The new root reaches the same package archive as this machine (and names
 # it once).
-rm -f "$root/etc/apt/sources.list"
-cp /etc/apt/sources.list "$root/etc/apt/sources.list" 2>/dev/null || true
-cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/" 2>/dev/null || true
+if compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null || compgen -G "/etc/apt/sources.list.d/*.list" >/dev/null \
+   || [ -f /etc/apt/sources.list ]; then
+  rm -f "$root/etc/apt/sources.list"
+  cp /etc/apt/sources.list "$root/etc/apt/sources.list" 2>/dev/null || true
+  cp -a /etc/apt/sources.list.d/. "$root/etc/apt/sources.list.d/" 2>/dev/null || true
+fi
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 { mount -t proc proc "$root/proc" && mount --rbind /sys "$root/sys" && mount --rbind /dev "$root/dev"; } \
   || { echo "could not mount /proc, /sys and /dev in the new root"; unmount; exit 97; }
