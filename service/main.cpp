@@ -14,9 +14,11 @@
 // - Everything a client changes is stored under
 //   $XDG_DATA_HOME/quibo-service/users/<name>.json (atomic writes; a damaged
 //   file is reported and left alone).
-// Environment: QUIBO_SERVICE_SEED=<file> seeds a new store;
-// QUIBO_SERVICE_CONTROL=1 exports the control object for tests;
-// QUIBO_SERVICE_IDLE_EXIT_MS: how long it stays with no connection (30 s).
+// Environment: QUIBO_SERVICE_SEED=<file> seeds a new store (unset: the demo
+// data installed beside the program, empty: none); QUIBO_SERVICE_CONTROL=1
+// exports the control object for tests; QUIBO_SERVICE_IDLE_EXIT_MS: how long
+// it stays with no connection (30 s); QUIBO_TP_DEBUG=1 turns on
+// Telepathy-Qt's own debug output.
 #include "control.h"
 #include "lifetime.h"
 #include "protocol.h"
@@ -30,6 +32,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusError>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -61,6 +66,17 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
         previousHandler(type, context, message);
 }
 
+// An installed service serves the demo users with no variable set by hand:
+// <prefix>/libexec/../share/quibo-service, as the build tree's bin/../share.
+QString seedFile()
+{
+    if (qEnvironmentVariableIsSet("QUIBO_SERVICE_SEED"))
+        return qEnvironmentVariable("QUIBO_SERVICE_SEED");
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .absoluteFilePath(QStringLiteral("../share/quibo-service/seed.json"));
+    return QFileInfo::exists(installed) ? QDir::cleanPath(installed) : QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -71,17 +87,23 @@ int main(int argc, char **argv)
         return hashPassword();
 
     Tp::registerTypes();
-    Tp::enableDebug(false);
+    Tp::enableDebug(qEnvironmentVariable("QUIBO_TP_DEBUG") == QLatin1String("1"));
     Tp::enableWarnings(true);
+
+    // Without a bus every registration below fails with words that hide why.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qWarning("zephra: cannot reach the D-Bus session bus: %s", qPrintable(bus.lastError().message()));
+        return 1;
+    }
 
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/quibo-service");
     Zephra::UserDirectory directory(dataDir);
-    if (!directory.open(qEnvironmentVariable("QUIBO_SERVICE_SEED")))
+    if (!directory.open(seedFile()))
         return 1;
     Zephra::Service service(&directory);
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
     const QString name = QStringLiteral("zephra");
     Tp::BaseConnectionManagerPtr manager = Tp::BaseConnectionManager::create(bus, name);
     manager->addProtocol(Zephra::createQuiboProtocol(bus, name, &service));

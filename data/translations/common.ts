@@ -34,6 +34,36 @@
         <extracomment>Progress page text while the account is being checked.</extracomment>
         <translation>Connecting…</translation>
     </message>
+    <message id="qtn_acc_database_cannot_create">
+        <source>The account database %1 cannot be made, because its folder cannot be written. Check the folder's permissions.</source>
+        <extracomment>Message: no account database yet, and none can be made. %1 is its file name.</extracomment>
+        <translation>The account database %1 cannot be made, because its folder cannot be written. Check the folder's permissions.</translation>
+    </message>
+    <message id="qtn_acc_database_read_only">
+        <source>The account database cannot be changed: %1 is read-only or locked against changes. Check its permissions.</source>
+        <extracomment>Message: a file of the account database cannot be written. %1 is the file.</extracomment>
+        <translation>The account database cannot be changed: %1 is read-only or locked against changes. Check its permissions.</translation>
+    </message>
+    <message id="qtn_acc_database_locked">
+        <source>Another program is changing the account database %1. Close the other account settings, then try again.</source>
+        <extracomment>Message: another program holds the account database's write lock. %1 is its file name.</extracomment>
+        <translation>Another program is changing the account database %1. Close the other account settings, then try again.</translation>
+    </message>
+    <message id="qtn_acc_service_missing">
+        <source>Accounts cannot be saved, because %1 is not installed. Install the package %2.</source>
+        <extracomment>Message: a service the accounts need is not on the machine. %1 names it, %2 is its package.</extracomment>
+        <translation>Accounts cannot be saved, because %1 is not installed. Install the package %2.</translation>
+    </message>
+    <message id="qtn_acc_saving_account">
+        <source>Saving the account…</source>
+        <extracomment>Progress while the account is saved and made known to the messaging service; may take up to a minute.</extracomment>
+        <translation>Saving the account…</translation>
+    </message>
+    <message id="qtn_acc_account_not_added">
+        <source>The account could not be saved, so it was not added. This window closes now.</source>
+        <extracomment>Banner before the window closes by itself: saving a new account failed and what was made is removed.</extracomment>
+        <translation>The account could not be saved, so it was not added. This window closes now.</translation>
+    </message>
     <message id="qtn_acc_creds_store_fail">
         <source>Could not save the account. Try again.</source>
         <extracomment>Banner: storing the account or its credentials failed.</extracomment>

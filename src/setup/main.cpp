@@ -6,12 +6,16 @@
 #include <TelepathyQt/Debug>
 #include <TelepathyQt/Types>
 
+#include <QCoreApplication>
+
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUIBO_VERSION));
     auto *plugin = new QuiboAccountPlugin(argc, argv);
 
     Tp::registerTypes();
-    Tp::enableDebug(false);
+    // QUIBO_TP_DEBUG=1: Telepathy-Qt's own debug output, as other Telepathy programs offer.
+    Tp::enableDebug(qEnvironmentVariable("QUIBO_TP_DEBUG") == QLatin1String("1"));
     Tp::enableWarnings(true);
 
     MLocale locale;

@@ -495,12 +495,24 @@ void QuiboAccountSetupContext::reportCredentialError(const SignOn::Error &err)
 }
 
 // Without its service (template missing or damaged) an account would be
-// stored with no connection manager to go online with: store nothing.
+// stored with no connection manager to go online with: store nothing. A
+// template cut short still loads, without the manager or the protocol.
 bool QuiboAccountSetupContext::refuseWithoutService()
 {
-    if (!account()->services(QString()).isEmpty())
+    Accounts::Account *acc = account();
+    const Accounts::ServiceList services = acc->services(QString());
+    QString message;
+    if (services.isEmpty()) {
+        message = QStringLiteral("Could not get service Id for Quibo");
+    } else {
+        acc->selectService(services.first());
+        if (acc->valueAsString(QStringLiteral("manager")).isEmpty()
+            || acc->valueAsString(QStringLiteral("protocol")).isEmpty())
+            message = QStringLiteral("The Quibo service template names no connection manager or protocol");
+        acc->selectService(Accounts::Service());
+    }
+    if (message.isEmpty())
         return false;
-    const QString message = QStringLiteral("Could not get service Id for Quibo");
     qWarning() << message;
     giveBackOtherAccount();
     Q_EMIT credentialStored(false);

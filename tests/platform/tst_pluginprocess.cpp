@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 class TestPluginProcess : public QObject
 {
@@ -56,6 +59,160 @@ private Q_SLOTS:
         QVERIFY2(err.contains(message), qPrintable(err));
         // One clear line, not the libraries' complaints.
         QVERIFY2(!err.contains(QLatin1String("CRITICAL")), qPrintable(err));
+    }
+
+    // What packagers, help2man and a shell over ssh ask: answered on the
+    // terminal, with no display and no session bus.
+    void answersWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--screenshot-delay <MS>";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "--edit <ID>";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("quiboplugin " QUIBO_VERSION "\n");
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "Unknown option 'frobnicate'";
+    }
+
+    void answersWithoutADisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        // A platform that needs a display, as a desktop user has.
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        p.setProcessEnvironment(env);
+        p.start(m_program, arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(text.contains(output), qPrintable(text));
+    }
+
+    // Without the desktop session the program names it, not a symptom.
+    void namesAMissingSession_data()
+    {
+        QTest::addColumn<QString>("unset");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no bus, new account") << "DBUS_SESSION_BUS_ADDRESS" << QStringList() << "cannot reach the D-Bus session bus";
+        QTest::newRow("no bus, edit") << "DBUS_SESSION_BUS_ADDRESS" << QStringList{"--edit", "1"}
+                                      << "cannot reach the D-Bus session bus";
+        QTest::newRow("no runtime folder") << "XDG_RUNTIME_DIR" << QStringList() << "XDG_RUNTIME_DIR is not set";
+    }
+
+    void namesAMissingSession()
+    {
+        QFETCH(QString, unset);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(unset);
+        // libdbus would otherwise find the bus through the runtime folder.
+        if (unset == QLatin1String("DBUS_SESSION_BUS_ADDRESS"))
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir::temp().filePath(QStringLiteral("no-such-runtime")));
+        p.setProcessEnvironment(env);
+        p.start(m_program, arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QVERIFY2(!err.contains(QLatin1String("unknown provider")) && !err.contains(QLatin1String("no account")),
+                 qPrintable(err));
+    }
+
+    // A machine where no account can be saved is told so in the window at
+    // once, not after the user typed and waited, and never by a crash.
+    void namesWhatStopsTheSave_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("database locked by another program") << "locked" << "Another program is changing the account database";
+        QTest::newRow("database immutable") << "immutable" << "The account database cannot be changed";
+        QTest::newRow("database read-only") << "read-only" << "The account database cannot be changed";
+        QTest::newRow("database folder immutable") << "immutable folder" << "cannot be made, because its folder cannot be written";
+        QTest::newRow("no signond") << "no services" << "because the sign-on store (signond) is not installed";
+    }
+
+    void namesWhatStopsTheSave()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QTemporaryDir accounts;
+        const QString db = accounts.filePath(QStringLiteral("accounts.db"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ACCOUNTS"), accounts.path());
+        QProcess holder;
+        QProcess bus;
+        QTemporaryDir busDir;
+        const auto cleanup = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), db, accounts.path()});
+            holder.kill();
+            holder.waitForFinished();
+            bus.kill();
+            bus.waitForFinished();
+        });
+        if (damage != QLatin1String("immutable folder")) {
+            // A database as libaccounts makes it.
+            QProcess tool;
+            tool.setProcessEnvironment(env);
+            tool.start(QStringLiteral("ag-tool"), {QStringLiteral("list-accounts")});
+            QVERIFY(tool.waitForFinished(10000));
+            QVERIFY(QFile::exists(db));
+        }
+        if (damage == QLatin1String("locked")) {
+            holder.start(QStringLiteral("python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sqlite3,sys,time\n"
+                                         "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                         "c.execute('BEGIN EXCLUSIVE')\nprint('locked', flush=True)\ntime.sleep(60)"),
+                          db});
+            QVERIFY(holder.waitForReadyRead(10000));
+        } else if (damage == QLatin1String("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("root writes a read-only file all the same");
+            QVERIFY(QFile::setPermissions(db, QFileDevice::ReadOwner));
+        } else if (damage.startsWith(QLatin1String("immutable"))) {
+            const QString target = damage == QLatin1String("immutable") ? db : accounts.path();
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), target}) != 0)
+                QSKIP("chattr +i needs root and a file system that keeps the flag");
+        } else {
+            // A bus of its own with nothing to start.
+            QTemporaryDir &empty = busDir;
+            QFile config(empty.filePath(QStringLiteral("bus.conf")));
+            QVERIFY(config.open(QIODevice::WriteOnly));
+            config.write(QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                        "<servicedir>%1</servicedir><policy context=\"default\">"
+                                        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                        "<allow own=\"*\"/></policy></busconfig>")
+                             .arg(empty.path())
+                             .toUtf8());
+            config.close();
+            bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                      QStringLiteral("--print-address"), QStringLiteral("--nofork")});
+            QVERIFY(bus.waitForReadyRead(10000));
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+        }
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("refused.png"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(m_program, {QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-delay"), QStringLiteral("300")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
+        // The words are in the window, not only on the terminal.
+        QVERIFY(!QImage(shot).isNull());
     }
 
     void showsTheNewAccountPage()

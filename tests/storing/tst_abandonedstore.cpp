@@ -184,7 +184,7 @@ void TestAbandonedStore::missionControlNeverAnswers()
     QVERIFY(credentialsId != 0);
     QCOMPARE(log.containing(QStringLiteral("Mission Control did not answer within 1500 ms")).size(), 1);
     QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
-    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_account_not_added"));
 
     // No half-made account: not in the database, not in signond.
 QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
@@ -215,7 +215,7 @@ void TestAbandonedStore::accountDatabaseRefuses()
     QCOMPARE(run.events.last(), QStringLiteral("quit"));
     QCOMPARE(log.containing(QStringLiteral("saving the account did not finish within 2000 ms")).size(), 1);
     QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
-    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_account_not_added"));
     // The credentials stored for it went again, and the write libaccounts
     // still had queued does not bring the account back.
     QTRY_COMPARE_WITH_TIMEOUT(identityAnswers(probe + 1), 0, 20000);

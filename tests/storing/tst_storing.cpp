@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void newAccountStored();
     void linkFailureRemovesAccount();
     void lockedAfterFirstSaveLeavesNothing();
+    void undeclaredParameterStaysInDatabase();
+    void accountWithoutService_data();
     void accountWithoutService();
     void serviceTemplate_data();
     void serviceTemplate();
@@ -132,6 +135,25 @@ void TestStoring::initTestCase()
     QVERIFY(bare.open(QIODevice::WriteOnly));
     bare.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<provider id=\"bare\"><name>Bare</name></provider>\n");
     bare.close();
+    // Providers whose service template is damaged; libaccounts still loads
+    // what it could read of it.
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<service id=\"%1\"><type>IM</type>"
+                            "<name>%1</name><provider>%1</provider><template>";
+    const QList<QPair<QString, QByteArray>> damaged = {
+        {QStringLiteral("cut"), "<setting name=\"manager\">zephra</setting>\n  <setting na"},
+        {QStringLiteral("nomanager"), "<setting name=\"protocol\">quibo</setting></template></service>\n"},
+        {QStringLiteral("noprotocol"), "<setting name=\"manager\">zephra</setting></template></service>\n"},
+    };
+    for (const auto &provider : damaged) {
+        QFile file(QDir(qEnvironmentVariable("AG_PROVIDERS")).filePath(provider.first + QStringLiteral(".provider")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<provider id=\"%1\"><name>%1</name></provider>\n")
+                       .arg(provider.first)
+                       .toUtf8());
+        QFile service(QDir(qEnvironmentVariable("AG_SERVICES")).filePath(provider.first + QStringLiteral(".service")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(QString::fromLatin1(head).arg(provider.first).toUtf8() + provider.second);
+    }
     QVERIFY(!AccountsFixture::manager()->serviceList().isEmpty());
     AccountsUI::NetworkSessionManager::setBehaviour(AccountsUI::NetworkSessionManager::Ready);
     QVERIFY(resetService());
@@ -180,8 +202,15 @@ void TestStoring::newAccountStored()
     Tp::enableDebug(true);
     FrameworkRun run(m_argc, m_argv);
     QVERIFY(run.open());
+    // The save and the link take a while: the window shows it meanwhile.
+    bool progressWhileSaving = false;
+    connect(run.context, &AccountsUI::AbstractSetupContext::stored, this, [&] {
+        QTimer::singleShot(0, this, [&] { progressWhileSaving = run.plugin->isShowingSavingProgress(); });
+    });
     run.signIn(credentials);
     QVERIFY(run.waitUntilDone());
+    QVERIFY(progressWhileSaving);
+    QVERIFY(!run.plugin->isShowingSavingProgress());
     QCOMPARE(run.events, QStringList({QStringLiteral("validating"), QStringLiteral("validated"),
                                       QStringLiteral("credentialStored:1"), QStringLiteral("stored"),
                                       QStringLiteral("saved")}));
@@ -301,7 +330,7 @@ void TestStoring::linkFailureRemovesAccount()
     LogCapture log;
     FrameworkRun run(m_argc, m_argv);
     QVERIFY(run.open());
-    // A parameter the connection manager does not know: Mission Control refuses the account.
+    // A parameter of the wrong type: Mission Control refuses the account.
     uint credentialsId = 0;
     connect(run.account, &Accounts::Account::synced, this, [&run, &credentialsId] {
         run.account->selectService(Accounts::Service());
@@ -310,7 +339,7 @@ void TestStoring::linkFailureRemovesAccount()
     });
     connect(run.context, &QuiboAccountSetupContext::credentialStored, this, [&run](bool) {
         run.account->selectService(firstService(run.account));
-        run.account->setValue(QStringLiteral("parameters/no-such-parameter"), QStringLiteral("x"));
+        run.account->setValue(QStringLiteral("parameters/register"), QStringLiteral("not a truth value"));
         run.account->selectService(Accounts::Service());
     });
     run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
@@ -320,10 +349,12 @@ void TestStoring::linkFailureRemovesAccount()
     QVERIFY(run.events.filter(QStringLiteral("error")).isEmpty());
     QVERIFY(credentialsId != 0);
 
-    // The warning alone: no word of a sign-in that was not kept.
+    // The warning alone: no word of a sign-in that was not kept, and no
+    // invitation to try again in a window that closes by itself.
+    QVERIFY(!run.plugin->isShowingSavingProgress());
     const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
     QCOMPARE(banners.size(), 1);
-    QCOMPARE(banners.first().text, qtTrId("qtn_acc_creds_store_fail"));
+    QCOMPARE(banners.first().text, qtTrId("qtn_acc_account_not_added"));
     QCOMPARE(banners.first().timeout, 3000u);
     QCOMPARE(log.containing(QStringLiteral("the Telepathy account could not be created")).size(), 1);
 
@@ -368,21 +399,63 @@ void TestStoring::lockedAfterFirstSaveLeavesNothing()
     QVERIFY(done);
     QCOMPARE(run.events.last(), QStringLiteral("quit"));
     QCOMPARE(AccountsUI::shownInfoBanners().size(), 1);
-    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_creds_store_fail"));
+    QCOMPARE(AccountsUI::shownInfoBanners().first().text, qtTrId("qtn_acc_account_not_added"));
 
     // Not half made: Mission Control has no account of it, nor has the database.
     QTRY_VERIFY_WITH_TIMEOUT(m_accounts->allAccounts().isEmpty(), 10000);
     QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
                       [] { return AccountsFixture::manager()->accountList().isEmpty(); }, 10000));
+void TestStoring::undeclaredParameterStaysInDatabase()
+{
+    // A manager that does not declare one of the account's parameters (as
+    // one declaring only the sign-in's five lacks "CredentialsId"): the
+    // account is linked with what it declares, the rest stays in the database.
+    removeAllAccounts();
+    LogCapture log;
+    FrameworkRun run(m_argc, m_argv);
+    QVERIFY(run.open());
+    connect(run.context, &QuiboAccountSetupContext::credentialStored, this, [&run](bool) {
+        run.account->selectService(firstService(run.account));
+        run.account->setValue(QStringLiteral("parameters/no-such-parameter"), QStringLiteral("x"));
+        run.account->selectService(Accounts::Service());
+    });
+    run.signIn(Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
+    QVERIFY(run.waitUntilDone());
+    QVERIFY2(run.events.contains(QStringLiteral("saved")), qPrintable(run.events.join(' ')));
+    QCOMPARE(log.containing(QStringLiteral("does not declare")).size(), 1);
+    QVERIFY(log.containing(QStringLiteral("does not declare")).first().contains(QStringLiteral("no-such-parameter")));
+
+    Accounts::Account *stored = AccountsFixture::manager()->account(run.account->id());
+    QVERIFY(stored);
+    stored->selectService(firstService(stored));
+    QCOMPARE(stored->valueAsString(QStringLiteral("parameters/no-such-parameter")), QStringLiteral("x"));
+    Tp::AccountPtr telepathy = telepathyAccount(stored->valueAsString(QStringLiteral("tmc-uid")));
+    stored->selectService(Accounts::Service());
+    QVERIFY(telepathy);
+    QVERIFY(!telepathy->parameters().contains(QStringLiteral("no-such-parameter")));
+    QVERIFY(telepathy->parameters().contains(QStringLiteral("CredentialsId")));
+}
+
+void TestStoring::accountWithoutService_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QString>("reason");
+    const QString incomplete = QStringLiteral("The Quibo service template names no connection manager or protocol");
+    QTest::newRow("no service") << "bare" << "Could not get service Id for Quibo";
+    QTest::newRow("template cut short") << "cut" << incomplete;
+    QTest::newRow("no manager") << "nomanager" << incomplete;
+    QTest::newRow("no protocol") << "noprotocol" << incomplete;
 }
 
 void TestStoring::accountWithoutService()
 {
     // A provider whose service template is missing or damaged: nothing may
     // be stored, and the user is told why.
+    QFETCH(QString, provider);
+    QFETCH(QString, reason);
     LogCapture log;
     AccountsUI::clearShownInfoBanners();
-    Accounts::Account *account = AccountsFixture::manager()->createAccount(QStringLiteral("bare"));
+    Accounts::Account *account = AccountsFixture::manager()->createAccount(provider);
     QuiboAccountSetupContext context(account, AccountsUI::CreateNew, nullptr);
     std::unique_ptr<QuiboAccountWidget> widget(static_cast<QuiboAccountWidget *>(context.widget(nullptr)));
     enterCredentials(widget.get(), Credentials::signIn(QLatin1String(DemoName), QLatin1String(DemoPassword)));
@@ -391,11 +464,11 @@ void TestStoring::accountWithoutService()
     QSignalSpy failed(&context, &AccountsUI::AbstractSetupContext::error);
 
     context.store();
-    QCOMPARE(log.containing(QStringLiteral("Could not get service Id for Quibo")).size(), 1);
+    QCOMPARE(log.containing(reason).size(), 1);
     QCOMPARE(credentialStored.count(), 1);
     QCOMPARE(credentialStored.first().at(0).toBool(), false);
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("Could not get service Id for Quibo"));
+    QCOMPARE(failed.first().at(1).toString(), reason);
     const QList<AccountsUI::ShownBanner> banners = AccountsUI::shownInfoBanners();
     QCOMPARE(banners.size(), 1);
     QCOMPARE(banners.first().text, qtTrId("qtn_quib_service_not_installed"));
@@ -409,7 +482,8 @@ void TestStoring::accountWithoutService()
     QCOMPARE(account->id(), Accounts::AccountId(0));
 
     QCOMPARE(context.readTelephoneSetting(), false);
-    QCOMPARE(log.containing(QStringLiteral("Could not get service Id for Quibo")).size(), 2);
+    if (provider == QLatin1String("bare"))
+        QCOMPARE(log.containing(reason).size(), 2);
 }
 
 void TestStoring::serviceTemplate_data()

@@ -3,6 +3,7 @@
 #include "abstractsetupcontext.h"
 #include "accountsmanager.h"
 #include "infobanner.h"
+#include "prerequisites.h"
 #include "telepathyaccountlink.h"
 #include "telepathyenabledsync.h"
 #include "waitlimit.h"
@@ -11,6 +12,10 @@
 #include "mapplicationpage.h"
 #include "mapplicationwindow.h"
 #include "mbutton.h"
+#include "mdialog.h"
+#include "mlabel.h"
+#include "mprogressindicator.h"
+#include "mmessagebox.h"
 
 #include <Accounts/Account>
 #include <Accounts/Error>
@@ -23,6 +28,8 @@
 #include <TelepathyQt/PendingOperation>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QDebug>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -61,9 +68,63 @@ private:
     ProviderPluginProcess *m_process;
 };
 
+// The options of the command line, one set for the early look and for exec().
+struct CommandLine {
+    QCommandLineParser parser;
+    const QCommandLineOption create{QStringLiteral("create"), QStringLiteral("Add a new account of PROVIDER."),
+                                    QStringLiteral("PROVIDER")};
+    const QCommandLineOption edit{QStringLiteral("edit"), QStringLiteral("Edit the account with id ID."),
+                                  QStringLiteral("ID")};
+    const QCommandLineOption portrait{QStringLiteral("portrait"), QStringLiteral("Start in portrait orientation.")};
+    const QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the window to FILE, then quit."),
+                                        QStringLiteral("FILE")};
+    const QCommandLineOption delay{QStringLiteral("screenshot-delay"),
+                                   QStringLiteral("Wait MS milliseconds before the picture (default 1500)."),
+                                   QStringLiteral("MS"), QStringLiteral("1500")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(QStringLiteral("Adds or edits an account."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOptions({create, edit, portrait, screenshot, delay});
+    }
+};
+
+// Help, the version and a refused command line are answered on the terminal:
+// they must work where no display is (packagers, help2man, ssh).
+bool needsDisplay(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine line;
+    return line.parser.parse(arguments) && !line.parser.isSet(QStringLiteral("help"))
+        && !line.parser.isSet(QStringLiteral("version"));
+}
+
 void complain(const QString &text)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+}
+// The account database, signond and Mission Control are all reached through
+// the desktop session; without it every later step fails with words that
+// blame something else (an unknown provider, the service).
+bool sessionUsable()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        complain(QStringLiteral("cannot reach the D-Bus session bus (%1); run it inside a desktop session")
+                     .arg(bus.lastError().message()));
+        return false;
+    }
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        complain(QStringLiteral("XDG_RUNTIME_DIR is not set, so the credentials cannot be handed on safely; "
+                                "start it from the desktop session or a login shell (su -l, ssh), not plain su"));
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -71,7 +132,7 @@ struct ProviderPluginProcess::Private {
     Private(int &argc, char **argv) : argc(argc), argv(argv) {}
     int &argc;
     char **argv;
-    QApplication *ownApplication = nullptr;
+    QCoreApplication *ownApplication = nullptr;
     AbstractAccountSetupContext *context = nullptr;
     Accounts::Account *account = nullptr;
     SetupType type = Unset;
@@ -90,6 +151,9 @@ struct ProviderPluginProcess::Private {
     // The Mission Control account the link made for the new account; taken
     // away again when the save fails after it.
     QString linkedPath;
+    // Shown while the account is saved and linked, which may take the whole
+    // time limit; the pages behind it take no input meanwhile.
+    QPointer<MDialog> savingProgress;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -100,7 +164,10 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
         // Nothing here draws with OpenGL: plain raster windows spare the GL
         // stack (and its driver) being loaded when the first window is made.
         QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
-        d->ownApplication = new QApplication(argc, argv);
+        if (needsDisplay(argc, argv))
+            d->ownApplication = new QApplication(argc, argv);
+        else
+            d->ownApplication = new QCoreApplication(argc, argv);
     }
     theInstance = this;
     d->saveLimit.setSingleShot(true);
@@ -112,6 +179,7 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
             discardAccount(true);
         } else {
             d->saving = false;
+            showSavingProgress(false);
             showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000,
                            QStringLiteral("warning_snd"));
         }
@@ -241,6 +309,7 @@ void ProviderPluginProcess::onStored()
         }
         d->account->selectService(Accounts::Service());
     }
+    showSavingProgress(true);
     d->saveLimit.start();
     // sync() may report before it returns.
     connect(d->account, &Accounts::Account::synced, this, &ProviderPluginProcess::onSynced, Qt::UniqueConnection);
@@ -283,6 +352,33 @@ void ProviderPluginProcess::onSynced()
     finishSaved();
 }
 
+void ProviderPluginProcess::showSavingProgress(bool shown)
+{
+    if (!shown) {
+        if (d->savingProgress)
+            d->savingProgress->disappear();
+        return;
+    }
+    if (d->savingProgress || !d->window)
+        return;
+    auto *dialog = new MDialog;
+    dialog->setObjectName(QStringLiteral("savingProgress"));
+    auto *content = new QGraphicsWidget;
+    auto *layout = new QGraphicsLinearLayout(Qt::Horizontal, content);
+    auto *spinner = new MProgressIndicator(content, MProgressIndicator::spinnerType);
+    spinner->setUnknownDuration(true);
+    layout->addItem(spinner);
+    layout->addItem(new MLabel(qtTrId("qtn_acc_saving_account"), content));
+    dialog->setCentralWidget(content);
+    d->savingProgress = dialog;
+    dialog->appear(d->window, MSceneWindow::DestroyWhenDone);
+}
+
+bool ProviderPluginProcess::isShowingSavingProgress() const
+{
+    return d->savingProgress && d->savingProgress->isVisible();
+}
+
 void ProviderPluginProcess::discardAccount(bool storeQueued)
 {
     if (d->context)
@@ -297,7 +393,9 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
                 qWarning() << "AccountsUI: removing the unsaved Telepathy account failed:" << op->errorName();
         });
     }
-    showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
+    // The window closes by itself: no word of trying again here.
+    showSavingProgress(false);
+    showInfoBanner(qtTrId("qtn_acc_account_not_added"), MInfoBanner::Event, 3000, QStringLiteral("warning_snd"));
     struct Removal {
         bool storeQueued;
         bool finished = false;
@@ -363,6 +461,7 @@ int ProviderPluginProcess::savedMessageTime()
 
 void ProviderPluginProcess::finishSaved()
 {
+    showSavingProgress(false);
     // Telepathy hears of an enabled or disabled account before the process ends.
     if (d->enabledSync && d->enabledSync->isBusy()) {
         connect(d->enabledSync, &TelepathyEnabledSync::idle, this, &ProviderPluginProcess::finishSaved,
@@ -390,6 +489,7 @@ void ProviderPluginProcess::onSyncError(Accounts::Error error)
         return;
     d->saveLimit.stop();
     d->saving = false;
+    showSavingProgress(false);
     // What the context stored for an account that is not saved is dropped.
     if (d->context)
         d->context->abort();
@@ -404,27 +504,24 @@ void ProviderPluginProcess::onError(AccountsUI::ErrorCode, const QString &)
 
 int ProviderPluginProcess::exec()
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Adds or edits an account."));
-    parser.addHelpOption();
-    const QCommandLineOption create(QStringLiteral("create"), QStringLiteral("Add a new account of PROVIDER."),
-                                    QStringLiteral("PROVIDER"));
-    const QCommandLineOption edit(QStringLiteral("edit"), QStringLiteral("Edit the account with id ID."),
-                                  QStringLiteral("ID"));
-    const QCommandLineOption portrait(QStringLiteral("portrait"), QStringLiteral("Start in portrait orientation."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save a picture of the window to FILE, then quit."),
-                                        QStringLiteral("FILE"));
-    const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
-                                   QStringLiteral("Wait MS milliseconds before the picture (default 1500)."),
-                                   QStringLiteral("MS"), QStringLiteral("1500"));
-    parser.addOptions({create, edit, portrait, screenshot, delay});
+    CommandLine line;
+    QCommandLineParser &parser = line.parser;
+    const QCommandLineOption &create = line.create;
+    const QCommandLineOption &edit = line.edit;
+    const QCommandLineOption &portrait = line.portrait;
+    const QCommandLineOption &screenshot = line.screenshot;
+    const QCommandLineOption &delay = line.delay;
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
         return 0;
     }
     if (parser.isSet(create) && parser.isSet(edit)) {
@@ -450,6 +547,15 @@ int ProviderPluginProcess::exec()
             return 2;
         }
     }
+
+    if (!sessionUsable())
+        return 1;
+    // Found out now, not after the user typed and waited for the save.
+    QString problem = missingServiceProblem(QDBusConnection::sessionBus());
+    if (problem.isEmpty())
+        problem = accountDatabaseProblem(accountDatabasePath());
+    if (!problem.isEmpty())
+        return refuse(problem, screenshotFile, screenshotDelay);
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;
@@ -487,14 +593,8 @@ int ProviderPluginProcess::exec()
     d->window->show();
 
     if (!screenshotFile.isEmpty()) {
-        const QString file = screenshotFile;
-        QTimer::singleShot(screenshotDelay, this, [this, file] {
-            const bool saved = d->window->grab().save(file);
-            if (saved)
-                std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
-            else
-                complain(QStringLiteral("could not save the screenshot to %1").arg(file));
-            std::fflush(stdout);
+        QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {
+            const bool saved = saveScreenshot(screenshotFile);
             quit();
             if (!saved && d->running)
                 QCoreApplication::exit(1);
@@ -504,6 +604,41 @@ int ProviderPluginProcess::exec()
     const int result = QCoreApplication::exec();
     d->running = false;
     return result;
+}
+
+bool ProviderPluginProcess::saveScreenshot(const QString &file)
+{
+    const bool saved = d->window->grab().save(file);
+    if (saved)
+        std::printf("screenshot saved to %s\n", qPrintable(QFileInfo(file).absoluteFilePath()));
+    else
+        complain(QStringLiteral("could not save the screenshot to %1").arg(file));
+    std::fflush(stdout);
+    return saved;
+}
+
+// The window says why no account can be opened, until the user closes it.
+int ProviderPluginProcess::refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay)
+{
+    complain(problem);
+    if (!d->window)
+        d->window = new MApplicationWindow;
+    d->window->setWindowTitle(QCoreApplication::applicationName());
+    auto *box = new MMessageBox(QString(), problem, M::Ok);
+    connect(box, &MDialog::finished, this, [] { QCoreApplication::exit(1); });
+    box->appear(d->window, MSceneWindow::DestroyWhenDone);
+    d->window->show();
+    if (!screenshotFile.isEmpty()) {
+        QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {
+            saveScreenshot(screenshotFile);
+            QCoreApplication::exit(1);
+        });
+    }
+    d->running = true;
+    QCoreApplication::exec();
+    d->running = false;
+    d->quit = true;
+    return 1;
 }
 
 NProviderPluginProcess::NProviderPluginProcess(int &argc, char **argv)

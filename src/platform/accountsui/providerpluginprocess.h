@@ -61,6 +61,9 @@ public:
     // for the account named on the command line.
     bool open(Accounts::Account *account, SetupType type);
 
+    // True while the account is being saved and made known to Telepathy.
+    bool isShowingSavingProgress() const;
+
 Q_SIGNALS:
     void quitRequested();
     void accountSaved();
@@ -75,6 +78,9 @@ private Q_SLOTS:
     void discardAccount(bool storeQueued);
 
 private:
+    void showSavingProgress(bool shown);
+    bool saveScreenshot(const QString &file);
+    int refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay);
     struct Private;
     Private *const d;
 };

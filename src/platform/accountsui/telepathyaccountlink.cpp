@@ -7,6 +7,7 @@
 
 #include <TelepathyQt/Account>
 #include <TelepathyQt/AccountManager>
+#include <TelepathyQt/ConnectionManager>
 #include <TelepathyQt/PendingAccount>
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingReady>
@@ -35,6 +36,11 @@ struct TelepathyAccountLink::Private {
     Accounts::Account *account = nullptr;
     Tp::AccountManagerPtr manager;
     Tp::AccountPtr tpAccount;
+    Tp::ConnectionManagerPtr connectionManager;
+    QString managerName;
+    QString protocol;
+    QString displayName;
+    QVariantMap parameters;
     QString objectPath;
     bool done = false;
     // Mission Control may be stopped or hung; QUIBO_LINK_TIMEOUT_MS overrides.
@@ -101,22 +107,64 @@ void TelepathyAccountLink::onManagerReady(Tp::PendingOperation *op)
     }
     d->account->selectService(Accounts::Service());
     const QString userName = d->account->valueAsString(QStringLiteral("username"));
-    const QString displayName = d->account->displayName();
+    d->displayName = d->account->displayName();
     d->account->selectService(service);
-    const QString manager = d->account->valueAsString(QStringLiteral("manager"));
-    const QString protocol = d->account->valueAsString(QStringLiteral("protocol"));
+    d->managerName = d->account->valueAsString(QStringLiteral("manager"));
+    d->protocol = d->account->valueAsString(QStringLiteral("protocol"));
 
-    QVariantMap parameters;
+    d->parameters.clear();
     d->account->beginGroup(parametersGroup);
     const QStringList keys = d->account->childKeys();
     for (const QString &key : keys)
-        parameters.insert(key, d->account->value(key));
+        d->parameters.insert(key, d->account->value(key));
     d->account->endGroup();
-    if (!parameters.contains(QStringLiteral("account")))
-        parameters.insert(QStringLiteral("account"), userName);
+    if (!d->parameters.contains(QStringLiteral("account")))
+        d->parameters.insert(QStringLiteral("account"), userName);
     d->account->selectService(Accounts::Service());
 
-    Tp::PendingAccount *pa = d->manager->createAccount(manager, protocol, displayName, parameters);
+    // The manager's own file says which parameters it takes.
+    d->connectionManager = Tp::ConnectionManager::create(d->managerName);
+    connect(d->connectionManager->becomeReady(), &Tp::PendingOperation::finished, this,
+            &TelepathyAccountLink::onConnectionManagerReady);
+}
+
+QVariantMap TelepathyAccountLink::declaredParameters(const QVariantMap &parameters, const QStringList &declared,
+                                                     QStringList *leftOut)
+{
+    QVariantMap kept;
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        if (declared.contains(it.key()))
+            kept.insert(it.key(), it.value());
+        else if (leftOut)
+            leftOut->append(it.key());
+    }
+    return kept;
+}
+
+void TelepathyAccountLink::onConnectionManagerReady(Tp::PendingOperation *op)
+{
+    if (d->done)
+        return;
+    if (op->isError()) {
+        fail(QStringLiteral("the connection manager \"%1\" is not available: %2 %3")
+                 .arg(d->managerName, op->errorName(), op->errorMessage()));
+        return;
+    }
+    if (!d->connectionManager->hasProtocol(d->protocol)) {
+        fail(QStringLiteral("the connection manager \"%1\" has no protocol \"%2\"").arg(d->managerName, d->protocol));
+        return;
+    }
+    QStringList declared;
+    const Tp::ProtocolParameterList parameters = d->connectionManager->protocol(d->protocol).parameters();
+    for (const Tp::ProtocolParameter &parameter : parameters)
+        declared << parameter.name();
+    QStringList leftOut;
+    const QVariantMap kept = declaredParameters(d->parameters, declared, &leftOut);
+    if (!leftOut.isEmpty())
+        qWarning() << "AccountsUI: parameters the connection manager" << d->managerName << "does not declare,"
+                   << "kept in the account database only:" << leftOut.join(QLatin1Char(' '));
+
+    Tp::PendingAccount *pa = d->manager->createAccount(d->managerName, d->protocol, d->displayName, kept);
     connect(pa, &Tp::PendingOperation::finished, this, &TelepathyAccountLink::onAccountCreated);
 }
 

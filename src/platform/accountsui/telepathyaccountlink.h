@@ -3,6 +3,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 namespace Accounts {
 class Account;
@@ -17,6 +19,8 @@ namespace AccountsUI {
 // the matching Telepathy account for the connection manager and protocol named
 // by the service's "manager" and "protocol" settings, with the service's
 // "parameters/..." values (plus "account", the user name) as its parameters,
+// those the manager declares for the protocol (the others stay in the account
+// database only, and are named in the log),
 // enables it, asks for it to be online (now and whenever Mission Control
 // starts), and writes its object path into the service's "tmc-uid"; then
 // waits (at most connectTimeout() ms) until the first connection is made or
@@ -36,11 +40,18 @@ public:
     QString objectPath() const;
     static int connectTimeout();
 
+    // Mission Control refuses an account with a parameter its manager does not
+    // declare: the part of `parameters` named in `declared`; `leftOut` gets
+    // the names of the rest, sorted.
+    static QVariantMap declaredParameters(const QVariantMap &parameters, const QStringList &declared,
+                                          QStringList *leftOut);
+
 Q_SIGNALS:
     void finished(bool success, const QString &message);
 
 private Q_SLOTS:
     void onManagerReady(Tp::PendingOperation *op);
+    void onConnectionManagerReady(Tp::PendingOperation *op);
     void onAccountCreated(Tp::PendingOperation *op);
     void onEnabled(Tp::PendingOperation *op);
     void onAutomatic(Tp::PendingOperation *op);
