@@ -700,7 +700,7 @@ int main(int argc, char **argv)
                 "alternating\n",
                 x.display.c_str(), o.runs);
     auto watcher = std::make_unique<Watcher>(dpy, damageEvent, o);
-    Series ours, floor, raster;
+    Series ours, floor, gl;
     std::string size = "854x480";
     const std::string oursLog = logs + "/ours.log", floorLog = logs + "/floor.log";
     auto runOurs = [&](int run) {
@@ -708,16 +708,16 @@ int main(int argc, char **argv)
         printResult("ours", run, r, oursLog);
         return r;
     };
+    // The floor of the rows makes raster windows, as the plugin process
+    // does; the same program with its GL stack is shown beside it only.
     auto runFloor = [&](int run) {
-        const Result r = watcher->run({o.floor, "--size", size}, x.display, floorLog);
+        const Result r = watcher->run({o.floor, "--size", size, "--raster"}, x.display, floorLog);
         printResult("floor", run, r, floorLog);
         return r;
     };
-    // Not the floor of the rows: the bare program with the plugin's own
-    // choice of raster windows, to show what remains of ours besides GL.
-    auto runRaster = [&](int run) {
-        const Result r = watcher->run({o.floor, "--size", size, "--raster"}, x.display, floorLog);
-        printResult("raster", run, r, floorLog);
+    auto runGl = [&](int run) {
+        const Result r = watcher->run({o.floor, "--size", size}, x.display, floorLog);
+        printResult("gl", run, r, floorLog);
         return r;
     };
     // The warm-up fills the file cache, starts the session's services and
@@ -726,6 +726,7 @@ int main(int argc, char **argv)
     if (warm.error.empty())
         size = std::to_string(warm.width) + "x" + std::to_string(warm.height);
     runFloor(0);
+    runGl(0);
     for (int run = 1; run <= o.runs; ++run) {
         // Either order in turn, so neither side always follows the other.
         if (run % 2) {
@@ -735,7 +736,7 @@ int main(int argc, char **argv)
             floor.add(runFloor(run));
             ours.add(runOurs(run));
         }
-        raster.add(runRaster(run));
+        gl.add(runGl(run));
     }
     watcher.reset(); // its shared memory goes with the display
     XCloseDisplay(dpy);
@@ -748,18 +749,15 @@ int main(int argc, char **argv)
     printSpread("first pixels", ours, floor, &Series::firstPixels);
     printSpread("complete", ours, floor, &Series::complete);
     printSpread("VmHWM MiB", ours, floor, &Series::hwm);
-    std::printf("against the bare program with raster windows too (no GL stack, as ours):\n");
-    printSpread("first pixels", ours, raster, &Series::firstPixels);
-    printSpread("complete", ours, raster, &Series::complete);
-    printSpread("VmHWM MiB", ours, raster, &Series::hwm);
-    if (!ours.firstPixels.empty() && !raster.firstPixels.empty() && !raster.complete.empty())
-        std::printf("  ratio          first pixels %.2f, complete %.2f\n",
-                    median(ours.firstPixels) / median(raster.firstPixels), median(ours.complete) / median(raster.complete));
-    std::printf("ROW\tfirst pixels of the sign-in window\t%s\t%s\tms\tratio<=1.25\n",
+    std::printf("the bare program with its GL stack loaded (not a row: ours loads none):\n");
+    printSpread("first pixels", ours, gl, &Series::firstPixels);
+    printSpread("complete", ours, gl, &Series::complete);
+    printSpread("VmHWM MiB", ours, gl, &Series::hwm);
+    std::printf("ROW\tstart-up to the first non-blank frame\t%s\t%s\tms\tratio<=1.2\n",
                 figure(ours.firstPixels, ours.failures).c_str(), figure(floor.firstPixels, floor.failures).c_str());
     std::printf("ROW\tsign-in page complete\t%s\t%s\tms\tratio<=1.25\n",
                 figure(ours.complete, ours.failures).c_str(), figure(floor.complete, floor.failures).c_str());
-    std::printf("ROW\tpeak memory on the sign-in page\t%s\t%s\tMiB\tnow<=floor+15\n",
+    std::printf("ROW\tpeak memory, sign-in page\t%s\t%s\tMiB\tnow<=floor+8\n",
                 figure(ours.hwm, ours.failures).c_str(), figure(floor.hwm, floor.failures).c_str());
     return ours.failures || floor.failures ? 1 : 0;
 }
