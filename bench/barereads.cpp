@@ -12,9 +12,17 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QBrush>
+#include <QFont>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QLocale>
+#include <QPixmap>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -148,6 +156,41 @@ Result run(const QString &accountPath, int limitMs)
     r.wall = reads.elapsed();
     r.ok = reads.done() && r.answered.contains(QStringLiteral("connection"));
     return r;
+}
+
+bool fillPage(const Result &r, QGraphicsItem *page, qreal width)
+{
+    const int profileLines = 8;
+    qreal y = 80;
+    QFont font;
+    font.setPixelSize(18);
+    auto line = [&](const QString &label, const QString &value) {
+        auto *caption = new QGraphicsSimpleTextItem(label, page);
+        caption->setFont(font);
+        caption->setBrush(QColor(0xc0, 0xc0, 0xc0));
+        caption->setPos(24, y);
+        auto *text = new QGraphicsSimpleTextItem(value, page);
+        text->setFont(font);
+        text->setBrush(Qt::white);
+        text->setPos(width / 2, y);
+        y += 36;
+    };
+    const QImage avatar = QImage::fromData(r.avatar);
+    if (!avatar.isNull())
+        (new QGraphicsPixmapItem(QPixmap::fromImage(avatar.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation)),
+                                 page))->setPos(width - 64, 8);
+    line(QStringLiteral("Name"), r.screenName);
+    line(QStringLiteral("Balance"),
+         QLocale().toCurrencyString(r.balance.amount / std::pow(10.0, r.balance.scale), r.balance.currency));
+    line(QStringLiteral("Who can chat"), QString::number(r.chatAccessPolicy));
+    line(QStringLiteral("Who can call"), QString::number(r.callAccessPolicy));
+    const QString forwardTo =
+        r.roster.value(r.forwardingHandle).value(TP_QT_IFACE_CONNECTION + QLatin1String("/contact-id")).toString();
+    line(QStringLiteral("Forwarding"), forwardTo.isEmpty() ? QStringLiteral("Off") : forwardTo);
+    line(QStringLiteral("Blocked"), QString::number(r.blocked.size()));
+    for (int i = 0; i < qMin(profileLines, r.profile.size()); ++i)
+        line(r.profile.at(i).fieldName, r.profile.at(i).fieldValue.join(QLatin1Char(' ')));
+    return r.avatar.isEmpty() || !avatar.isNull();
 }
 
 } // namespace BareReads

@@ -8,8 +8,11 @@
 #include <TelepathyQt/Types>
 
 #include <QMap>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
+
+class QGraphicsItem;
 
 namespace BareReads {
 
@@ -28,6 +31,12 @@ struct Result {
     Tp::ContactInfoFieldList profile;
     QByteArray avatar;
 };
+
+// The values on a first screen of plain graphics items under `page`, `width`
+// wide: a line each for the name, the balance, the policies, the forwarding,
+// the number blocked and as many profile fields as fit, and the avatar
+// decoded. False when the avatar cannot be decoded.
+bool fillPage(const Result &result, QGraphicsItem *page, qreal width);
 
 // Runs the reads for the Mission Control account at `accountPath` in this
 // thread's event loop; gives up after `limitMs`.

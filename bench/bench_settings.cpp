@@ -19,27 +19,21 @@
 
 #include <Accounts/Account>
 #include <QEventLoop>
-#include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
-#include <QImage>
 #include <QJsonObject>
 #include <QSet>
 #include <functional>
 
-#include <TelepathyQt/Constants>
 #include <TelepathyQt/Debug>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 using namespace SettingsTest;
@@ -72,14 +66,6 @@ bool filled(const QuiboAccountEditWidget *widget, const Expected &e)
         && m->forwardingHandle() != 0 && !m->forwardingContact().isEmpty();
 }
 
-// What the floor's page shows on its first screen: as many profile lines.
-const int FloorProfileLines = 10;
-
-QString contactId(const Tp::ContactAttributesMap &roster, uint handle)
-{
-    return roster.value(handle).value(TP_QT_IFACE_CONNECTION + QLatin1String("/contact-id")).toString();
-}
-
 // The floor: the bare reads, their values on a plain page of graphics items,
 // and the page drawn.
 Timing floorRun(MApplicationWindow *window, const Tp::AccountPtr &account, const Expected &e, bool *ok)
@@ -91,32 +77,17 @@ Timing floorRun(MApplicationWindow *window, const Tp::AccountPtr &account, const
     timer.start();
     const BareReads::Result r = BareReads::run(account->objectPath());
     auto *page = new QGraphicsRectItem(0, 0, window->width(), window->height());
-    qreal y = 0;
-    auto line = [&](const QString &text) {
-        auto *item = new QGraphicsSimpleTextItem(text, page);
-        item->setPos(16, y);
-        y += item->boundingRect().height() + 8;
-    };
-    const QImage avatar = QImage::fromData(r.avatar);
-    if (!avatar.isNull())
-        (new QGraphicsPixmapItem(QPixmap::fromImage(avatar.scaled(96, 96, Qt::KeepAspectRatio)), page))->setPos(600, 0);
-    line(r.screenName);
-    line(QLocale().toCurrencyString(r.balance.amount / std::pow(10.0, r.balance.scale), r.balance.currency));
-    line(QString::number(r.chatAccessPolicy));
-    line(QString::number(r.callAccessPolicy));
-    line(contactId(r.roster, r.forwardingHandle));
-    line(QString::number(r.blocked.size()));
-    for (int i = 0; i < qMin(FloorProfileLines, r.profile.size()); ++i)
-        line(r.profile.at(i).fieldName + QLatin1String(": ") + r.profile.at(i).fieldValue.join(QLatin1Char(' ')));
+    page->setPen(Qt::NoPen);
+    const bool avatar = BareReads::fillPage(r, page, window->width());
     window->scene()->addItem(page);
     QCoreApplication::processEvents();
     t.wall = timer.elapsed();
     t.stall = meter.stop();
     *ok = r.ok && r.blocked.size() == e.blocked && r.chatAccessPolicy == e.chatAccessPolicy
-        && r.callAccessPolicy == e.callAccessPolicy && r.forwardingHandle != 0 && (!e.avatar || !avatar.isNull());
+        && r.callAccessPolicy == e.callAccessPolicy && r.forwardingHandle != 0 && avatar && (!e.avatar || !r.avatar.isEmpty());
     if (!*ok)
         std::fprintf(stderr, "floor: read %d, blocked %d, policies %u %u, forwarding %u, avatar %d\n", r.ok,
-                     int(r.blocked.size()), r.chatAccessPolicy, r.callAccessPolicy, r.forwardingHandle, !avatar.isNull());
+                     int(r.blocked.size()), r.chatAccessPolicy, r.callAccessPolicy, r.forwardingHandle, avatar);
     delete page;
     return t;
 }
