@@ -146,7 +146,8 @@ GridRun runGrid(MApplicationWindow &window, int photos)
     }
     run.complete = clock.elapsed();
     page->sheet()->disappear();
-    QTest::qWaitFor([&] { return page->sheet()->sceneWindowState() == MSceneWindow::Disappeared; }, 10000);
+    if (!QTest::qWaitFor([&] { return page->sheet()->sceneWindowState() == MSceneWindow::Disappeared; }, 10000))
+        std::fprintf(stderr, "bench_gallery: the sheet did not go\n");
     delete page;
     return run;
 }
