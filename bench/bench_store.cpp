@@ -207,7 +207,8 @@ int main(int argc, char **argv)
         for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
             std::printf(" %s %.1f;", qPrintable(it.key()), double(it.value()) / runs);
         std::printf("\n");
-        account->remove();
+        if (!ZephraTest::finishes(account->remove()))
+            std::fprintf(stderr, "the account of %d contacts was not removed\n", size.contacts);
     }
     auto growth = [](qint64 big, qint64 small) { return double(big) / qMax<qint64>(1, small); };
     std::printf("growth for 4x the size (4 is linear, 16 quadratic): store x%.2f then x%.2f wall, x%.2f then x%.2f cpu;"
