@@ -115,6 +115,24 @@ private Q_SLOTS:
         QCOMPARE(opens, 1);
     }
 
+    // The sign-in page needs no photo index: its library (and what it brings
+    // along) is loaded only when the gallery opens the index.
+    void firstPageLoadsNoPhotoIndex()
+    {
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        p.setProcessEnvironment(env);
+        p.start(m_program, {QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("page.png")),
+                            QStringLiteral("--screenshot-delay"), QStringLiteral("100")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString loads = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(loads.contains(QLatin1String("file=libQt5Core")), "the loader's report is missing");
+        QVERIFY2(!loads.contains(QLatin1String("file=libtracker-sparql")), "the photo index library was loaded");
+    }
+
 private:
     QString m_program;
 };
