@@ -1,6 +1,8 @@
 // How long the settings store takes to send one change of every setting, and
 // the longest stretch the event loop waits meanwhile, against the same calls
-// made bare with QtDBus in the same run, one after the other, each awaited.
+// made bare with QtDBus in the same run, one after the other, each awaited
+// (the commit's order is part of what it promises), the sides taking turns
+// at going first.
 #include "benchusers.h"
 #include "quiboaccountsettingsstore.h"
 #include "storefixture.h"
@@ -147,12 +149,19 @@ int main(int argc, char **argv)
     const QString mc = QStringLiteral("org.freedesktop.Telepathy.AccountManager");
 
     BenchUsers::StallMeter meter;
-    QList<qint64> storeWall, storeStall, bareWall, bareStall;
-    for (int round = 0; round <= runs; ++round) {
-        // Blocked again, so each round unblocks for real.
+    struct Side {
+        bool ok = false;
+        qint64 wall = 0;
+        qint64 stall = 0;
+    };
+    auto blockSpam = [&] {
+        // Blocked again, so each side unblocks for real.
         ZephraTest::callConnection(connection, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_BLOCKING,
                                    QStringLiteral("BlockContacts"), {QVariant::fromValue(Tp::UIntList{spam}), false});
         settle();
+    };
+    auto storeSide = [&](int round) {
+        blockSpam();
         store.setScreenName(QStringLiteral("Store %1").arg(round));
         store.setForwardingHandle(round % 2 ? forwardA : forwardB);
         store.setChatAccessPolicy(round % 2);
@@ -161,20 +170,21 @@ int main(int argc, char **argv)
         store.setContactsToUnblock({QStringLiteral("spam.sender")});
         store.setProfileDetails(profile(round));
         settle();
+        Side side;
         QElapsedTimer wall;
         meter.start();
         wall.start();
         bool ok = false;
-        if (!commit(&store, &ok) || !ok) {
+        side.ok = commit(&store, &ok) && ok;
+        side.wall = wall.elapsed();
+        side.stall = meter.stop();
+        if (!side.ok)
             std::fprintf(stderr, "the store's commit failed in round %d\n", round);
-            return 1;
-        }
-        const qint64 w = wall.elapsed();
-        const qint64 s = meter.stop();
-
-        ZephraTest::callConnection(connection, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACT_BLOCKING,
-                                   QStringLiteral("BlockContacts"), {QVariant::fromValue(Tp::UIntList{spam}), false});
-        settle();
+        return side;
+    };
+    // The same changes the other way round, so that each side changes every value.
+    auto bareSide = [&](int round) {
+        blockSpam();
         Tp::AliasMap aliases;
         aliases.insert(self, QStringLiteral("Bare %1").arg(round));
         QDBusMessage setAliases = QDBusMessage::createMethodCall(busName, path, TP_QT_IFACE_CONNECTION_INTERFACE_ALIASING,
@@ -206,20 +216,39 @@ int main(int argc, char **argv)
             info,
         };
         settle();
+        Side side;
+        QElapsedTimer wall;
         meter.start();
-        wall.restart();
-        if (!runBare(calls)) {
+        wall.start();
+        side.ok = runBare(calls);
+        side.wall = wall.elapsed();
+        side.stall = meter.stop();
+        if (!side.ok)
             std::fprintf(stderr, "the bare calls failed in round %d\n", round);
+        return side;
+    };
+
+    QList<qint64> storeWall, storeStall, bareWall, bareStall;
+    for (int round = 0; round <= runs; ++round) {
+        // Either side first in turn, so neither always finds the service warmed by the other.
+        const bool storeFirst = round % 2 == 0;
+        Side b;
+        if (!storeFirst)
+            b = bareSide(round);
+        const Side s = storeSide(round);
+        if (storeFirst)
+            b = bareSide(round);
+        if (!s.ok || !b.ok)
             return 1;
-        }
-        const qint64 bw = wall.elapsed();
-        const qint64 bs = meter.stop();
         if (round == 0)
             continue; // warm-up
-        storeWall << w;
-        storeStall << s;
-        bareWall << bw;
-        bareStall << bs;
+        std::printf("  run %2d (%s first)  store %5lld ms, stall %3lld ms | bare %5lld ms, stall %3lld ms\n", round,
+                    storeFirst ? "store" : "bare ", static_cast<long long>(s.wall), static_cast<long long>(s.stall),
+                    static_cast<long long>(b.wall), static_cast<long long>(b.stall));
+        storeWall << s.wall;
+        storeStall << s.stall;
+        bareWall << b.wall;
+        bareStall << b.stall;
     }
     const qint64 sw = median(storeWall), bw = median(bareWall);
     std::printf("commit of every setting, median of %d runs\n", runs);
@@ -228,6 +257,11 @@ int main(int argc, char **argv)
     std::printf("  bare   %5lld ms   longest event loop stall %3lld ms (max %lld)\n", bw, median(bareStall),
                 *std::max_element(bareStall.begin(), bareStall.end()));
     std::printf("  ratio  %.2f\n", bw > 0 ? double(sw) / double(bw) : 0.0);
+    BenchUsers::printRow(QStringLiteral("commit of every setting"), sw, bw, QStringLiteral("ms"),
+                         QStringLiteral("ratio<=1.2"));
+    BenchUsers::printRow(QStringLiteral("longest GUI stall committing every setting"),
+                         *std::max_element(storeStall.begin(), storeStall.end()), QStringLiteral("ms"),
+                         QStringLiteral("now<=16"));
     removeAccounts();
     return 0;
 }

@@ -92,6 +92,9 @@ qint64 median(QVector<qint64> v)
     return v.isEmpty() ? -1 : v.at(v.size() / 2);
 }
 
+// The toolkit's scene window transition, which the user waits through.
+const int TransitionMs = 250;
+
 struct GridRun {
     qint64 rows = -1; // the first rows in the model
     qint64 firstScreen = -1;
@@ -115,7 +118,11 @@ GridRun runGrid(MApplicationWindow &window, int photos)
             run.rows = clock.elapsed();
     });
     page->sheet()->appear(&window);
-    if (!QTest::qWaitFor([&] { return model.rowCount() > 0 && page->isScreenComplete(); }, 60000)) {
+    // Settled: the sheet has slid in and its first screen is filled.
+    if (!QTest::qWaitFor([&] {
+            return model.rowCount() > 0 && page->isScreenComplete()
+                && page->sheet()->sceneWindowState() == MSceneWindow::Appeared;
+        }, 60000)) {
         delete page;
         return run;
     }
@@ -139,6 +146,8 @@ GridRun runGrid(MApplicationWindow &window, int photos)
     }
     run.complete = clock.elapsed();
     page->sheet()->disappear();
+    if (!QTest::qWaitFor([&] { return page->sheet()->sceneWindowState() == MSceneWindow::Disappeared; }, 10000))
+        std::fprintf(stderr, "bench_gallery: the sheet did not go\n");
     delete page;
     return run;
 }
@@ -147,7 +156,6 @@ GridRun runGrid(MApplicationWindow &window, int photos)
 
 int main(int argc, char **argv)
 {
-    qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -223,7 +231,7 @@ int main(int argc, char **argv)
 
     QVector<qint64> bareQuery, bareFirst, bareAll, gridRows, gridFirst, gridAll;
     GridRun last;
-    for (int r = 0; r < runs; ++r) {
+    auto floorRun = [&]() {
         QElapsedTimer t;
         t.start();
         const QVector<SparqlRow> rows =
@@ -231,7 +239,7 @@ int main(int argc, char **argv)
         const qint64 q = t.elapsed();
         if (!ok || rows.size() != photos) {
             std::fprintf(stderr, "bench_gallery: bare query gave %d rows\n", int(rows.size()));
-            return 1;
+            return false;
         }
         QStringList paths;
         for (const SparqlRow &row : rows)
@@ -245,15 +253,30 @@ int main(int argc, char **argv)
         bareQuery << q;
         bareFirst << f;
         bareAll << t.elapsed();
-
+        return true;
+    };
+    auto gridRun = [&]() {
         last = runGrid(window, photos);
         if (last.complete < 0) {
             std::fprintf(stderr, "bench_gallery: the grid did not fill\n");
-            return 1;
+            return false;
         }
         gridRows << last.rows;
         gridFirst << last.firstScreen;
         gridAll << last.complete;
+        return true;
+    };
+    for (int r = 0; r < runs; ++r) {
+        // Either side first in turn, so neither always finds the file cache warmed by the other.
+        const bool gridFirstThisRun = r % 2 == 1;
+        if (!(gridFirstThisRun ? gridRun() && floorRun() : floorRun() && gridRun()))
+            return 1;
+        std::printf("  run %2d (%s first)  grid: rows %5lld ms, first screen settled %5lld ms, complete %6lld ms"
+                    " | bare: query %5lld ms, first screen %5lld ms, all %6lld ms\n",
+                    r + 1, gridFirstThisRun ? "grid " : "floor", static_cast<long long>(gridRows.last()),
+                    static_cast<long long>(gridFirst.last()), static_cast<long long>(gridAll.last()),
+                    static_cast<long long>(bareQuery.last()), static_cast<long long>(bareFirst.last()),
+                    static_cast<long long>(bareAll.last()));
     }
     const qint64 rssAfter = statusKb(QStringLiteral("self"), "VmRSS:");
     const qint64 hwm = statusKb(QStringLiteral("self"), "VmHWM:");
@@ -274,6 +297,12 @@ int main(int argc, char **argv)
                 static_cast<long long>(rssBefore / 1024), static_cast<long long>(rssAfter / 1024),
                 static_cast<long long>(hwm / 1024), static_cast<long long>(minerKb / 1024),
                 static_cast<long long>(extractKb / 1024));
+    // The grid may take the sheet's transition on top of its share of the
+    // floor: the thumbnails are to be ready while the sheet slides in.
+    std::printf("ROW\tphoto grid, %d photos: appearing to the settled first screen\t%lld\t%lld\tms\t"
+                "now<=1.2*floor+%d\n",
+                photos, static_cast<long long>(median(gridFirst)), static_cast<long long>(median(bareFirst)),
+                TransitionMs);
     PhotoTest::clearPictures();
     return 0;
 }

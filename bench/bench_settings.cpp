@@ -1,7 +1,10 @@
 // How long the settings of an existing account take, from the settings
-// widget's construction to every row filled, against the bare settings store
-// delivering the same values in the same run; and the GUI thread's longest
-// stall while the settings fill. For the demo account and a large one.
+// widget's construction to every row filled, against a bare floor in the same
+// run: the same reads made with QtDBus and their values put on a plain page
+// of graphics items; the settings store alone is shown beside them. And the
+// GUI thread's longest stall while the settings fill. For the demo account
+// and a large one.
+#include "barereads.h"
 #include "benchusers.h"
 #include "settingsfixture.h"
 #include "storefixture.h"
@@ -16,7 +19,9 @@
 
 #include <Accounts/Account>
 #include <QEventLoop>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QJsonObject>
 #include <QSet>
 #include <functional>
 
@@ -39,6 +44,9 @@ struct Expected {
     QString screenName;
     int blocked = 0;
     bool avatar = false;
+    // Both policies and the forwarding are set to what no empty row shows.
+    quint32 chatAccessPolicy = 1;
+    quint32 callAccessPolicy = 1;
 };
 
 struct Timing {
@@ -53,7 +61,35 @@ bool filled(const QuiboAccountEditWidget *widget, const Expected &e)
     const QuiboAccountEditWidgetModel *m = widget->model();
     return m->connectionError() == QLatin1String("Online") && m->screenName() == e.screenName
         && m->currencyValue() != qtTrId("qtn_quib_not_available") && m->blockedContacts().size() == e.blocked
-        && !m->profileDetails().isEmpty() && (!e.avatar || !m->avatarData().value(QStringLiteral("image")).toByteArray().isEmpty());
+        && !m->profileDetails().isEmpty() && (!e.avatar || !m->avatarData().value(QStringLiteral("image")).toByteArray().isEmpty())
+        && m->chatAccessPolicy() == e.chatAccessPolicy && m->callAccessPolicy() == e.callAccessPolicy
+        && m->forwardingHandle() != 0 && !m->forwardingContact().isEmpty();
+}
+
+// The floor: the bare reads, their values on a plain page of graphics items,
+// and the page drawn.
+Timing floorRun(MApplicationWindow *window, const Tp::AccountPtr &account, const Expected &e, bool *ok)
+{
+    Timing t;
+    BenchUsers::StallMeter meter;
+    meter.start();
+    QElapsedTimer timer;
+    timer.start();
+    const BareReads::Result r = BareReads::run(account->objectPath());
+    auto *page = new QGraphicsRectItem(0, 0, window->width(), window->height());
+    page->setPen(Qt::NoPen);
+    const bool avatar = BareReads::fillPage(r, page, window->width());
+    window->scene()->addItem(page);
+    QCoreApplication::processEvents();
+    t.wall = timer.elapsed();
+    t.stall = meter.stop();
+    *ok = r.ok && r.blocked.size() == e.blocked && r.chatAccessPolicy == e.chatAccessPolicy
+        && r.callAccessPolicy == e.callAccessPolicy && r.forwardingHandle != 0 && avatar && (!e.avatar || !r.avatar.isEmpty());
+    if (!*ok)
+        std::fprintf(stderr, "floor: read %d, blocked %d, policies %u %u, forwarding %u, avatar %d\n", r.ok,
+                     int(r.blocked.size()), r.chatAccessPolicy, r.callAccessPolicy, r.forwardingHandle, avatar);
+    delete page;
+    return t;
 }
 
 // Runs the event loop until `done()` holds (checked whenever `changed` fires) or two minutes pass.
@@ -85,6 +121,13 @@ Timing settingsRun(MApplicationWindow *window, Accounts::Account *account, const
     window->scene()->addItem(widget);
     widget->resize(window->width(), widget->effectiveSizeHint(Qt::PreferredSize).height());
     *ok = runUntil(widget->model(), &MWidgetModel::modified, [&] { return filled(widget, e); });
+    if (!*ok) {
+        const QuiboAccountEditWidgetModel *m = widget->model();
+        std::fprintf(stderr, "settings: %s, name %s, blocked %d, policies %u %u, forwarding %u %s\n",
+                     qPrintable(m->connectionError()), qPrintable(m->screenName()), int(m->blockedContacts().size()),
+                     m->chatAccessPolicy(), m->callAccessPolicy(), m->forwardingHandle(),
+                     qPrintable(m->forwardingContact()));
+    }
     // The last change on screen too.
     QCoreApplication::processEvents();
     t.wall = timer.elapsed();
@@ -143,7 +186,6 @@ qint64 worstStall(const QList<Timing> &values)
 
 int main(int argc, char **argv)
 {
-    qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
     const BenchUsers::Options options = BenchUsers::parseOptions(app, QStringLiteral("Settings widget filled, against the bare store"),
                                                                  QStringLiteral("Timed runs per account."));
@@ -171,10 +213,13 @@ int main(int argc, char **argv)
         QString name;
         QString password;
         Expected expected;
+        QString forwardTo;
     };
     const QList<Case> cases{
-        {"demo", QStringLiteral("demo.user"), QStringLiteral("Quibo-Demo-1"), {QStringLiteral("Demo User"), 1, true}},
-        {"large", largeName, BenchUsers::Password, {QStringLiteral("Bench User"), large.blocked, false}},
+        {"demo", QStringLiteral("demo.user"), QStringLiteral("Quibo-Demo-1"), {QStringLiteral("Demo User"), 1, true},
+         QStringLiteral("mikko.salo")},
+        {"large", largeName, BenchUsers::Password, {QStringLiteral("Bench User"), large.blocked, false},
+         QStringLiteral("contact.00000")},
     };
 
     MApplicationWindow window;
@@ -184,46 +229,75 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("%-6s %8s %8s %8s | %11s %9s %6s | %13s %11s\n", "", "contacts", "blocked", "fields", "settings ms",
-                "store ms", "ratio", "settings stall", "store stall");
     for (const Case &c : cases) {
-        const LinkedAccount linked = createLinkedAccount(c.name, c.password);
+        const bool isLarge = c.name == largeName;
+        const bool set = StoreTest::changeUser(c.name, [&](QJsonObject &state) {
+            state[QStringLiteral("chatAccessPolicy")] = int(c.expected.chatAccessPolicy);
+            state[QStringLiteral("callAccessPolicy")] = int(c.expected.callAccessPolicy);
+            state[QStringLiteral("forwarding")] = c.forwardTo;
+        });
+        const LinkedAccount linked = set ? createLinkedAccount(c.name, c.password) : LinkedAccount();
         if (!linked.account) {
             std::fprintf(stderr, "%s does not come online\n", c.label);
             return 1;
         }
+        std::printf("%s: %d contacts, %d blocked, %d fields\n", c.label, isLarge ? large.contacts : 4,
+                    isLarge ? large.blocked : 1, isLarge ? large.fields : 9);
         bool ok = true;
         bool runOk = true;
         // Warm-up: the service's first answers, Mission Control's caches, the theme.
         settingsRun(&window, linked.account, c.expected, &runOk);
+        floorRun(&window, linked.telepathy, c.expected, &runOk);
         storeRun(linked.telepathy, &runOk);
         QList<Timing> settings;
+        QList<Timing> floor;
         QList<Timing> store;
         for (int i = 0; i < runs; ++i) {
+            // Either side first in turn, so neither always finds the service warmed by the other.
+            const bool settingsFirst = i % 2 == 0;
+            if (!settingsFirst) {
+                floor << floorRun(&window, linked.telepathy, c.expected, &runOk);
+                ok = ok && runOk;
+            }
             settings << settingsRun(&window, linked.account, c.expected, &runOk);
             ok = ok && runOk;
+            if (settingsFirst) {
+                floor << floorRun(&window, linked.telepathy, c.expected, &runOk);
+                ok = ok && runOk;
+            }
             store << storeRun(linked.telepathy, &runOk);
             ok = ok && runOk;
+            std::printf("  run %2d (%s first)  settings %5lld ms, stall %3lld ms | floor %5lld ms | store %5lld ms,"
+                        " stall %3lld ms\n",
+                        i + 1, settingsFirst ? "settings" : "floor   ", static_cast<long long>(settings.last().wall),
+                        static_cast<long long>(settings.last().stall), static_cast<long long>(floor.last().wall),
+                        static_cast<long long>(store.last().wall), static_cast<long long>(store.last().stall));
         }
         if (!ok) {
             std::fprintf(stderr, "a run did not fill every row for %s\n", c.label);
             return 1;
         }
         const Timing sm = median(settings);
+        const Timing fm = median(floor);
         const Timing bm = median(store);
         const qint64 settingsStall = worstStall(settings);
         const qint64 storeStall = worstStall(store);
-        const bool isLarge = c.name == largeName;
-        std::printf("%-6s %8d %8d %8d | %11lld %9lld %6.2f | %11lld ms %8lld ms\n", c.label, isLarge ? large.contacts : 4,
-                    isLarge ? large.blocked : 1, isLarge ? large.fields : 9, static_cast<long long>(sm.wall),
-                    static_cast<long long>(bm.wall), double(sm.wall) / qMax<qint64>(1, bm.wall),
+        std::printf("  median: settings %lld ms, floor %lld ms, ratio %.2f; store alone %lld ms;"
+                    " stall, worst: settings %lld ms, store %lld ms\n",
+                    static_cast<long long>(sm.wall), static_cast<long long>(fm.wall),
+                    double(sm.wall) / qMax<qint64>(1, fm.wall), static_cast<long long>(bm.wall),
                     static_cast<long long>(settingsStall), static_cast<long long>(storeStall));
         if (isLarge) {
             const QString contacts = BenchUsers::grouped(large.contacts);
+            BenchUsers::printRow(QStringLiteral("settings, %1 contacts, filled").arg(contacts), sm.wall, fm.wall,
+                                 QStringLiteral("ms"), QStringLiteral("ratio<=1.15"));
             BenchUsers::printRow(QStringLiteral("longest GUI stall while a %1-contact store loads, settings bench").arg(contacts),
                                  storeStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
             BenchUsers::printRow(QStringLiteral("longest GUI stall while the settings of a %1-contact account fill").arg(contacts),
                                  settingsStall, QStringLiteral("ms"), QStringLiteral("now<=16"));
+        } else {
+            BenchUsers::printRow(QStringLiteral("settings of the demo account, filled"), sm.wall, fm.wall,
+                                 QStringLiteral("ms"), QStringLiteral("ratio<=1.3"));
         }
         removeAccounts();
     }

@@ -385,7 +385,6 @@ using BenchUsers::median;
 
 int main(int argc, char **argv)
 {
-    qputenv("M_NO_ANIMATIONS", "1");
     QApplication app(argc, argv);
     const int runs = BenchUsers::parseRuns(app, QStringLiteral("Sign-in on the page, pressed to saved, against the bare calls"),
                                            QStringLiteral("Timed pairs of runs."), 15);
@@ -433,6 +432,10 @@ int main(int argc, char **argv)
             return 1;
         if (pair == 0)
             continue;
+        std::printf("  run %2d (%s first)  page %5lld ms, stall %3lld ms | bare %5lld ms\n", pair,
+                    pair % 2 == 0 ? "page" : "bare", static_cast<long long>(o.wall), static_cast<long long>(o.stall),
+                    static_cast<long long>(b.wall));
+        std::fflush(stdout);
         ours << o.wall;
         bare << b.wall;
         ourStalls << o.stall;
@@ -468,7 +471,7 @@ int main(int argc, char **argv)
         std::printf("    %-18s page %5lld   bare %5s\n", Steps[i], static_cast<long long>(median(ourSteps.at(i))),
                     bareStep.constData());
     }
-    std::printf("ROW\tpress Sign in to account saved\t%lld\t%lld\tms\tratio<=1.2\n", static_cast<long long>(om),
+    std::printf("ROW\tpress Sign in to account saved\t%lld\t%lld\tms\tratio<=1.1\n", static_cast<long long>(om),
                 static_cast<long long>(bm));
     std::printf("ROW\tlongest GUI stall during sign-in\t%lld\t-\tms\tnow<=16\n", static_cast<long long>(worstStall));
     return 0;

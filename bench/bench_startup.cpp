@@ -44,6 +44,8 @@ struct Options {
     std::string program;
     std::string floor;
     std::string xvfb = "Xvfb";
+    std::string editFloor;   // the floor of opening the settings
+    std::string accountTool; // makes the accounts whose settings are opened
     int runs = 15;
     double windowLimit = 20000; // exec to first pixels
     double settleLimit = 30000; // exec to settled
@@ -629,12 +631,44 @@ void printSpread(const char *what, const Series &ours, const Series &floor, std:
     std::printf("  %-14s ours %-24s floor %s\n", what, one(ours.*field).c_str(), one(floor.*field).c_str());
 }
 
+// The id and Mission Control path the account tool printed, or none.
+std::optional<std::pair<std::string, std::string>> makeAccount(const Options &o, const std::vector<std::string> &args,
+                                                                const std::string &log)
+{
+    std::vector<std::string> argv{"env", "QT_QPA_PLATFORM=offscreen", o.accountTool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Spawned child = spawn(argv, std::string(), log);
+    if (child.pid < 0)
+        return std::nullopt;
+    int status = 0;
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    std::ifstream in(log);
+    std::string line, id, path;
+    while (std::getline(in, line)) {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos && space > 0 && line.find_first_not_of("0123456789") == space
+            && line.compare(space + 1, 1, "/") == 0) {
+            id = line.substr(0, space);
+            path = line.substr(space + 1);
+        }
+    }
+    if (id.empty())
+        return std::nullopt;
+    return std::make_pair(id, path);
+}
+
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: bench_startup --program PATH --floor PATH [--runs N] [--xvfb PATH] [--verbose]\n"
+                 "usage: bench_startup --program PATH --floor PATH [--edit-floor PATH --account-tool PATH]\n"
+                 "                     [--runs N] [--xvfb PATH] [--verbose]\n"
                  "  runs PATH and the floor program alternately, N pairs (default 15) after one pair of\n"
-                 "  warm-up, each on a private Xvfb, and prints the medians as ROW lines\n");
+                 "  warm-up, each on a private Xvfb, and prints the medians as ROW lines; with an edit\n"
+                 "  floor and an account tool, also PATH --edit ID against the edit floor, for the demo\n"
+                 "  account and one of 10,000 contacts\n");
 }
 
 } // namespace
@@ -657,6 +691,10 @@ int main(int argc, char **argv)
             o.floor = value();
         else if (a == "--xvfb")
             o.xvfb = value();
+        else if (a == "--edit-floor")
+            o.editFloor = value();
+        else if (a == "--account-tool")
+            o.accountTool = value();
         else if (a == "--runs")
             o.runs = std::max(1, std::atoi(value().c_str()));
         else if (a == "--verbose")
@@ -700,7 +738,7 @@ int main(int argc, char **argv)
                 "alternating\n",
                 x.display.c_str(), o.runs);
     auto watcher = std::make_unique<Watcher>(dpy, damageEvent, o);
-    Series ours, floor, raster;
+    Series ours, floor, gl;
     std::string size = "854x480";
     const std::string oursLog = logs + "/ours.log", floorLog = logs + "/floor.log";
     auto runOurs = [&](int run) {
@@ -708,16 +746,16 @@ int main(int argc, char **argv)
         printResult("ours", run, r, oursLog);
         return r;
     };
+    // The floor of the rows makes raster windows, as the plugin process
+    // does; the same program with its GL stack is shown beside it only.
     auto runFloor = [&](int run) {
-        const Result r = watcher->run({o.floor, "--size", size}, x.display, floorLog);
+        const Result r = watcher->run({o.floor, "--size", size, "--raster"}, x.display, floorLog);
         printResult("floor", run, r, floorLog);
         return r;
     };
-    // Not the floor of the rows: the bare program with the plugin's own
-    // choice of raster windows, to show what remains of ours besides GL.
-    auto runRaster = [&](int run) {
-        const Result r = watcher->run({o.floor, "--size", size, "--raster"}, x.display, floorLog);
-        printResult("raster", run, r, floorLog);
+    auto runGl = [&](int run) {
+        const Result r = watcher->run({o.floor, "--size", size}, x.display, floorLog);
+        printResult("gl", run, r, floorLog);
         return r;
     };
     // The warm-up fills the file cache, starts the session's services and
@@ -726,6 +764,7 @@ int main(int argc, char **argv)
     if (warm.error.empty())
         size = std::to_string(warm.width) + "x" + std::to_string(warm.height);
     runFloor(0);
+    runGl(0);
     for (int run = 1; run <= o.runs; ++run) {
         // Either order in turn, so neither side always follows the other.
         if (run % 2) {
@@ -735,8 +774,57 @@ int main(int argc, char **argv)
             floor.add(runFloor(run));
             ours.add(runOurs(run));
         }
-        raster.add(runRaster(run));
+        gl.add(runGl(run));
     }
+
+    // Opening the settings of an account, against the bare reads shown plainly.
+    struct Edit {
+        const char *label;
+        std::vector<std::string> toolArgs;
+        Series ours, floor;
+        bool made = false;
+    };
+    std::vector<Edit> edits;
+    if (!o.editFloor.empty() && !o.accountTool.empty()) {
+        edits.push_back({"demo account", {}, {}, {}});
+        edits.push_back({"10,000 contacts", {"--contacts", "10000", "--blocked", "500", "--fields", "1000"}, {}, {}});
+    }
+    for (Edit &e : edits) {
+        const auto account = makeAccount(o, e.toolArgs, logs + "/account.log");
+        if (!account) {
+            std::printf("the account for \"%s\" could not be made; see %s/account.log\n", e.label, logs.c_str());
+            ++e.ours.failures;
+            continue;
+        }
+        e.made = true;
+        std::printf("--edit %s, %s (%s)\n", account->first.c_str(), e.label, account->second.c_str());
+        std::string editSize = size;
+        auto editOurs = [&](int run) {
+            const Result r = watcher->run({o.program, "--edit", account->first}, x.display, oursLog);
+            printResult("ours", run, r, oursLog);
+            return r;
+        };
+        auto editFloor = [&](int run) {
+            const Result r = watcher->run({o.editFloor, "--account", account->second, "--size", editSize}, x.display,
+                                          floorLog);
+            printResult("floor", run, r, floorLog);
+            return r;
+        };
+        const Result warmEdit = editOurs(0);
+        if (warmEdit.error.empty())
+            editSize = std::to_string(warmEdit.width) + "x" + std::to_string(warmEdit.height);
+        editFloor(0);
+        for (int run = 1; run <= o.runs; ++run) {
+            if (run % 2) {
+                e.ours.add(editOurs(run));
+                e.floor.add(editFloor(run));
+            } else {
+                e.floor.add(editFloor(run));
+                e.ours.add(editOurs(run));
+            }
+        }
+    }
+
     watcher.reset(); // its shared memory goes with the display
     XCloseDisplay(dpy);
     stop(x.pid);
@@ -748,18 +836,39 @@ int main(int argc, char **argv)
     printSpread("first pixels", ours, floor, &Series::firstPixels);
     printSpread("complete", ours, floor, &Series::complete);
     printSpread("VmHWM MiB", ours, floor, &Series::hwm);
-    std::printf("against the bare program with raster windows too (no GL stack, as ours):\n");
-    printSpread("first pixels", ours, raster, &Series::firstPixels);
-    printSpread("complete", ours, raster, &Series::complete);
-    printSpread("VmHWM MiB", ours, raster, &Series::hwm);
-    if (!ours.firstPixels.empty() && !raster.firstPixels.empty() && !raster.complete.empty())
-        std::printf("  ratio          first pixels %.2f, complete %.2f\n",
-                    median(ours.firstPixels) / median(raster.firstPixels), median(ours.complete) / median(raster.complete));
-    std::printf("ROW\tfirst pixels of the sign-in window\t%s\t%s\tms\tratio<=1.25\n",
+    std::printf("the bare program with its GL stack loaded (not a row: ours loads none):\n");
+    printSpread("first pixels", ours, gl, &Series::firstPixels);
+    printSpread("complete", ours, gl, &Series::complete);
+    printSpread("VmHWM MiB", ours, gl, &Series::hwm);
+    for (const Edit &e : edits) {
+        if (!e.made)
+            continue;
+        std::printf("--edit, %s: medians (min..max)\n", e.label);
+        printSpread("first pixels", e.ours, e.floor, &Series::firstPixels);
+        printSpread("complete", e.ours, e.floor, &Series::complete);
+        printSpread("VmHWM MiB", e.ours, e.floor, &Series::hwm);
+    }
+    std::printf("ROW\tstart-up to the first non-blank frame\t%s\t%s\tms\tratio<=1.2\n",
                 figure(ours.firstPixels, ours.failures).c_str(), figure(floor.firstPixels, floor.failures).c_str());
     std::printf("ROW\tsign-in page complete\t%s\t%s\tms\tratio<=1.25\n",
                 figure(ours.complete, ours.failures).c_str(), figure(floor.complete, floor.failures).c_str());
-    std::printf("ROW\tpeak memory on the sign-in page\t%s\t%s\tMiB\tnow<=floor+15\n",
+    std::printf("ROW\tpeak memory, sign-in page\t%s\t%s\tMiB\tnow<=floor+8\n",
                 figure(ours.hwm, ours.failures).c_str(), figure(floor.hwm, floor.failures).c_str());
-    return ours.failures || floor.failures ? 1 : 0;
+    bool editFailed = false;
+    for (const Edit &e : edits) {
+        const bool demo = &e == &edits.front();
+        if (demo) {
+            std::printf("ROW\t--edit of the demo account to the settled settings page\t%s\t%s\tms\tratio<=1.3\n",
+                        figure(e.ours.complete, e.ours.failures).c_str(),
+                        figure(e.floor.complete, e.floor.failures).c_str());
+            std::printf("ROW\tpeak memory, settings\t%s\t%s\tMiB\tnow<=floor+10\n",
+                        figure(e.ours.hwm, e.ours.failures).c_str(), figure(e.floor.hwm, e.floor.failures).c_str());
+        } else {
+            std::printf("ROW\t--edit, %s, settled\t%s\t%s\tms\tratio<=1.15\n", e.label,
+                        figure(e.ours.complete, e.ours.failures).c_str(),
+                        figure(e.floor.complete, e.floor.failures).c_str());
+        }
+        editFailed = editFailed || e.ours.failures || e.floor.failures;
+    }
+    return ours.failures || floor.failures || editFailed ? 1 : 0;
 }

@@ -4,6 +4,8 @@
 //   bench_startfloor [--size WxH] [--raster]
 //
 // --raster: no GL stack for the window, as the plugin process has it.
+#include "floorview.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QFont>
@@ -11,7 +13,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
-#include <QGraphicsView>
 #include <QPainterPath>
 #include <QStringList>
 
@@ -62,14 +63,7 @@ int main(int argc, char **argv)
             QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     }
     QApplication app(argc, argv);
-    QSize size(854, 480);
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--size"));
-    if (at > 0 && at + 1 < args.size()) {
-        const QStringList wh = args.at(at + 1).split(QLatin1Char('x'));
-        if (wh.size() == 2 && wh.at(0).toInt() > 0 && wh.at(1).toInt() > 0)
-            size = QSize(wh.at(0).toInt(), wh.at(1).toInt());
-    }
+    const QSize size = floorSize(app.arguments());
 
     QGraphicsScene scene(0, 0, size.width(), size.height());
     const qreal w = size.width(), margin = 24, column = (w - 3 * margin) / 2;
@@ -90,12 +84,7 @@ int main(int argc, char **argv)
     button(scene, QStringLiteral("Create account"), (w - 240) / 2, 352, 240);
 
     QGraphicsView view(&scene);
-    view.setFrameShape(QFrame::NoFrame);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setBackgroundBrush(Qt::black);
-    view.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    view.resize(size);
+    setUpFloorView(&view, size);
     view.show();
     user->setFocus();
     return app.exec();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 class TestPluginProcess : public QObject
@@ -233,6 +234,58 @@ private Q_SLOTS:
             for (int x = 0; x < image.width(); x += 8)
                 colours.insert(image.pixel(x, y));
         QVERIFY(colours.size() > 2);
+    }
+
+    // Every lookup of the provider makes libaccounts parse its file again.
+    void readsTheProviderFileOnce()
+    {
+        // A folder of its own, so no other test's reads are counted.
+        QTemporaryDir providers;
+        const QString file = providers.filePath(QStringLiteral("quibo.provider"));
+        QVERIFY(QFile::copy(QDir(qEnvironmentVariable("AG_PROVIDERS")).filePath(QStringLiteral("quibo.provider")), file));
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        // Closes too: the kernel merges an open into the unread one before it.
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("AG_PROVIDERS"), providers.path());
+        p.setProcessEnvironment(env);
+        const QString shot = providers.filePath(QStringLiteral("page.png"));
+        p.start(m_program, {QStringLiteral("--screenshot"), shot, QStringLiteral("--screenshot-delay"), QStringLiteral("100")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+
+        int opens = 0;
+        char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                opens += (event->mask & IN_OPEN) ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        close(watch);
+        QCOMPARE(opens, 1);
+    }
+
+    // The sign-in page needs no photo index: its library (and what it brings
+    // along) is loaded only when the gallery opens the index.
+    void firstPageLoadsNoPhotoIndex()
+    {
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        p.setProcessEnvironment(env);
+        p.start(m_program, {QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("page.png")),
+                            QStringLiteral("--screenshot-delay"), QStringLiteral("100")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString loads = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(loads.contains(QLatin1String("file=libQt5Core")), "the loader's report is missing");
+        QVERIFY2(!loads.contains(QLatin1String("file=libtracker-sparql")), "the photo index library was loaded");
     }
 
 private:

@@ -5,7 +5,10 @@
 #include "scenefixture.h"
 #include "uidriver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestDisplayWidgets : public QObject
@@ -84,6 +87,32 @@ private Q_SLOTS:
         icon.resize(icon.effectiveSizeHint(Qt::PreferredSize));
         QCOMPARE(static_cast<const MImageWidgetView *>(icon.view())->imageRect().size(), QSizeF(64, 64));
         QVERIFY(!icon.pixmap().isNull());
+    }
+
+    // The layout asks for a theme image's size and the paint for its pixels:
+    // one parse of the file serves both.
+    void themeImageParsedOnce()
+    {
+        QTemporaryDir theme;
+        QVERIFY(QDir(theme.path()).mkdir(QStringLiteral("images")));
+        const QString file = theme.filePath(QStringLiteral("images/probe.svg"));
+        auto writeSvg = [&file](int width, int height, const char *colour) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\">"
+                                   "<rect width=\"%1\" height=\"%2\" fill=\"%3\"/></svg>")
+                        .arg(width).arg(height).arg(QLatin1String(colour)).toUtf8());
+        };
+        writeSvg(20, 10, "red");
+        const QString before = MTheme::themeDirectory();
+        MTheme::setThemeDirectory(theme.path());
+        MImageWidget icon("probe");
+        QCOMPARE(icon.effectiveSizeHint(Qt::PreferredSize), QSizeF(20, 10));
+        // The file changes now: a second parse would draw the new one.
+        writeSvg(40, 40, "blue");
+        const QImage drawn = MTheme::pixmapCopy("probe", QSize(8, 4)).toImage();
+        MTheme::setThemeDirectory(before);
+        QCOMPARE(drawn.pixelColor(4, 2), QColor(Qt::red));
     }
 
     void separatorThicknessFromStyle_data()

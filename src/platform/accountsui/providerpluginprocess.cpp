@@ -135,6 +135,9 @@ struct ProviderPluginProcess::Private {
     QCoreApplication *ownApplication = nullptr;
     AbstractAccountSetupContext *context = nullptr;
     Accounts::Account *account = nullptr;
+    // The account's provider as read for the command line: libaccounts reads
+    // the provider file again on every lookup.
+    Accounts::Provider provider;
     SetupType type = Unset;
     MApplicationWindow *window = nullptr;
     QPointer<MApplicationPage> page;
@@ -265,9 +268,11 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     if (!d->window)
         d->window = new MApplicationWindow;
     MApplicationPage *page = mainPage();
-    if (account->provider().isValid()) {
-        page->setTitle(account->provider().displayName());
-        d->window->setWindowTitle(account->provider().displayName());
+    if (!d->provider.isValid() || d->provider.name() != account->providerName())
+        d->provider = account->provider();
+    if (d->provider.isValid()) {
+        page->setTitle(d->provider.displayName());
+        d->window->setWindowTitle(d->provider.displayName());
     }
     if (type == CreateNew) {
         // The setup's pages carry their own header with the service's name and
@@ -577,7 +582,8 @@ int ProviderPluginProcess::exec()
             if (provider.endsWith(QLatin1String("plugin")))
                 provider.chop(6);
         }
-        if (!manager->provider(provider).isValid()) {
+        d->provider = manager->provider(provider);
+        if (!d->provider.isValid()) {
             complain(QStringLiteral("unknown provider \"%1\"").arg(provider));
             return 1;
         }

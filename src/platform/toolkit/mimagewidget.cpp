@@ -122,7 +122,7 @@ QSizeF MImageWidget::imageSize() const
         return QSizeF();
     if (model()->imageSize().isValid())
         return model()->imageSize();
-    return MTheme::pixmapCopy(model()->imageId()).size();
+    return MTheme::imageSize(model()->imageId());
 }
 
 void MImageWidget::setAspectRatioMode(Qt::AspectRatioMode mode) { model()->setAspectRatioMode(mode); }

@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
+
+#include <memory>
 
 namespace {
 struct Theme {
@@ -30,6 +33,11 @@ struct Theme {
     // Image id -> its file, or empty: a lookup costs a stat per extension and
     // every image widget asks on each size hint.
     QHash<QString, QString> imageFiles;
+    // SVG file -> its parsed document, drawn at each size asked for; natural
+    // sizes by image id. A layout asks for the size and the paint for the
+    // pixels, and neither should parse the file again.
+    QHash<QString, std::shared_ptr<QSvgRenderer>> svgDocuments;
+    QHash<QString, QSize> imageSizes;
     quint64 generation = 1;
 };
 
@@ -96,6 +104,8 @@ Theme &loadedTheme()
     t.resolved.clear();
     t.styleNames.clear();
     t.imageFiles.clear();
+    t.svgDocuments.clear();
+    t.imageSizes.clear();
     const QDir dir(MTheme::themeDirectory());
     const QStringList sheets = dir.entryList(QStringList() << QStringLiteral("*.css"), QDir::Files, QDir::Name);
     if (sheets.isEmpty())
@@ -139,6 +149,14 @@ QString imageFile(const QString &id)
     }
     t.imageFiles.insert(id, found);
     return found;
+}
+
+QSvgRenderer &svgDocument(const QString &file)
+{
+    std::shared_ptr<QSvgRenderer> &document = theme().svgDocuments[file];
+    if (!document)
+        document = std::make_shared<QSvgRenderer>(file);
+    return *document;
 }
 } // namespace
 
@@ -230,6 +248,22 @@ bool MTheme::hasImage(const QString &id)
     return !id.isEmpty() && !imageFile(id).isEmpty();
 }
 
+QSize MTheme::imageSize(const QString &id)
+{
+    Theme &t = theme();
+    const auto known = t.imageSizes.constFind(id);
+    if (known != t.imageSizes.constEnd())
+        return *known;
+    const QString file = imageFile(id);
+    QSize size;
+    if (file.endsWith(QLatin1String(".svg")))
+        size = svgDocument(file).defaultSize();
+    else if (!file.isEmpty())
+        size = QImageReader(file).size(); // the header only
+    t.imageSizes.insert(id, size);
+    return size;
+}
+
 QPixmap MTheme::pixmapCopy(const QString &id, const QSize &size)
 {
     const QString key = QStringLiteral("mtheme:%1:%2x%3").arg(id).arg(size.width()).arg(size.height());
@@ -248,7 +282,7 @@ QPixmap MTheme::pixmapCopy(const QString &id, const QSize &size)
         return pixmap;
     }
     if (file.endsWith(QLatin1String(".svg"))) {
-        QSvgRenderer renderer(file);
+        QSvgRenderer &renderer = svgDocument(file);
         const QSize target = size.isValid() && !size.isEmpty() ? size : renderer.defaultSize();
         pixmap = QPixmap(target);
         pixmap.fill(Qt::transparent);

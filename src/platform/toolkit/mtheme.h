@@ -24,6 +24,9 @@ public:
 
     static QPixmap pixmapCopy(const QString &id, const QSize &size = QSize());
     static bool hasImage(const QString &id);
+    // The image's own size (an SVG's default size), without drawing it;
+    // invalid when there is no such image.
+    static QSize imageSize(const QString &id);
 
     static QVariantMap styleAttributes(const QStringList &typeChain, const QString &styleName,
                                        const QString &mode);

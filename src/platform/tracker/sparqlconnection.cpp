@@ -1,6 +1,8 @@
 // GLib's headers first: their `signals` field clashes with Qt's keyword.
 #include <tracker-sparql.h>
 
+#include "trackerapi.h"
+
 #include "sparqlconnection.h"
 
 #include <QPointer>
@@ -93,7 +95,7 @@ static void onBusConnectionReady(GObject *, GAsyncResult *result, gpointer data)
 {
     auto *request = static_cast<OpenRequest *>(data);
     GError *error = nullptr;
-    TrackerSparqlConnection *connection = tracker_sparql_connection_bus_new_finish(result, &error);
+    TrackerSparqlConnection *connection = trackerApi()->connectionBusNewFinish(result, &error);
     const QString message = error ? QString::fromUtf8(error->message) : QString();
     if (error)
         g_error_free(error);
@@ -127,6 +129,16 @@ void SparqlConnection::open()
         Q_EMIT opened(true);
     };
     d->timeout.start();
-    tracker_sparql_connection_bus_new_async(d->busName.toUtf8().constData(), nullptr, nullptr, d->cancellable,
+    const TrackerApi *const api = trackerApi();
+    if (!api) {
+        // Answered from the event loop, as the bus answers.
+        QTimer::singleShot(0, [request] {
+            if (request->owner)
+                request->done(nullptr, QStringLiteral("the photo index library cannot be loaded"));
+            delete request;
+        });
+        return;
+    }
+    api->connectionBusNewAsync(d->busName.toUtf8().constData(), nullptr, nullptr, d->cancellable,
                                             onBusConnectionReady, request);
 }

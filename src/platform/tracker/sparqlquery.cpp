@@ -1,6 +1,8 @@
 // GLib's headers first: their `signals` field clashes with Qt's keyword.
 #include <tracker-sparql.h>
 
+#include "trackerapi.h"
+
 #include "sparqlquery.h"
 
 #include "sparqlconnection.h"
@@ -17,24 +19,24 @@ struct Outcome {
     QString error;
 };
 
-QVariant cellValue(TrackerSparqlCursor *cursor, int column)
+QVariant cellValue(const TrackerApi *api, TrackerSparqlCursor *cursor, int column)
 {
-    switch (tracker_sparql_cursor_get_value_type(cursor, column)) {
+    switch (api->cursorGetValueType(cursor, column)) {
     case TRACKER_SPARQL_VALUE_TYPE_UNBOUND:
         return QVariant();
     case TRACKER_SPARQL_VALUE_TYPE_INTEGER:
-        return QVariant(qint64(tracker_sparql_cursor_get_integer(cursor, column)));
+        return QVariant(qint64(api->cursorGetInteger(cursor, column)));
     case TRACKER_SPARQL_VALUE_TYPE_BOOLEAN:
-        return QVariant(bool(tracker_sparql_cursor_get_boolean(cursor, column)));
+        return QVariant(bool(api->cursorGetBoolean(cursor, column)));
     case TRACKER_SPARQL_VALUE_TYPE_DOUBLE:
-        return QVariant(tracker_sparql_cursor_get_double(cursor, column));
+        return QVariant(api->cursorGetDouble(cursor, column));
     case TRACKER_SPARQL_VALUE_TYPE_DATETIME: {
-        const QString text = QString::fromUtf8(tracker_sparql_cursor_get_string(cursor, column, nullptr));
+        const QString text = QString::fromUtf8(api->cursorGetString(cursor, column, nullptr));
         const QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
         return when.isValid() ? QVariant(when) : QVariant(text);
     }
     default:
-        return QVariant(QString::fromUtf8(tracker_sparql_cursor_get_string(cursor, column, nullptr)));
+        return QVariant(QString::fromUtf8(api->cursorGetString(cursor, column, nullptr)));
     }
 }
 
@@ -42,17 +44,19 @@ QVariant cellValue(TrackerSparqlCursor *cursor, int column)
 Outcome runQuery(TrackerSparqlConnection *connection, const QByteArray &query, int columns, GCancellable *cancellable)
 {
     Outcome outcome;
+    // An open connection means the library is loaded.
+    const TrackerApi *const api = trackerApi();
     GError *error = nullptr;
-    TrackerSparqlCursor *cursor = tracker_sparql_connection_query(connection, query.constData(), cancellable, &error);
+    TrackerSparqlCursor *cursor = api->connectionQuery(connection, query.constData(), cancellable, &error);
     if (cursor) {
-        const int available = tracker_sparql_cursor_get_n_columns(cursor);
-        while (tracker_sparql_cursor_next(cursor, cancellable, &error)) {
+        const int available = api->cursorGetNColumns(cursor);
+        while (api->cursorNext(cursor, cancellable, &error)) {
             SparqlRow row(columns);
             for (int c = 0; c < columns && c < available; ++c)
-                row[c] = cellValue(cursor, c);
+                row[c] = cellValue(api, cursor, c);
             outcome.rows.append(row);
         }
-        tracker_sparql_cursor_close(cursor);
+        api->cursorClose(cursor);
         g_object_unref(cursor);
     }
     if (error) {

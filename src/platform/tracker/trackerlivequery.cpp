@@ -1,6 +1,8 @@
 // GLib's headers first: their `signals` field clashes with Qt's keyword.
 #include <tracker-sparql.h>
 
+#include "trackerapi.h"
+
 #include "trackerlivequery.h"
 
 #include "sparqlconnection.h"
@@ -288,7 +290,7 @@ static void onNotifierEvents(TrackerNotifier *, const gchar *, const gchar *, GP
     QList<qint64> ids;
     ids.reserve(int(events->len));
     for (guint i = 0; i < events->len; ++i)
-        ids << tracker_notifier_event_get_id(static_cast<TrackerNotifierEvent *>(g_ptr_array_index(events, i)));
+        ids << trackerApi()->notifierEventGetId(static_cast<TrackerNotifierEvent *>(g_ptr_array_index(events, i)));
     TrackerLiveQueryNotice::deliver(static_cast<TrackerLiveQuery *>(data), ids);
 }
 
@@ -305,7 +307,7 @@ void TrackerLiveQuery::start()
         auto subscribe = [this] {
             if (d->notifier || !d->connection || !d->connection->isOpen())
                 return;
-            d->notifier = tracker_sparql_connection_create_notifier(d->connection->handle());
+            d->notifier = trackerApi()->connectionCreateNotifier(d->connection->handle());
             d->eventsHandler = g_signal_connect(d->notifier, "events", G_CALLBACK(onNotifierEvents), this);
         };
         if (d->connection->isOpen())
