@@ -405,6 +405,8 @@ void TestStoring::lockedAfterFirstSaveLeavesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(m_accounts->allAccounts().isEmpty(), 10000);
     QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
                       [] { return AccountsFixture::manager()->accountList().isEmpty(); }, 10000));
+}
+
 void TestStoring::undeclaredParameterStaysInDatabase()
 {
     // A manager that does not declare one of the account's parameters (as
