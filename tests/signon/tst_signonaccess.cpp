@@ -81,6 +81,8 @@ private Q_SLOTS:
     void dbusSend_data();
     void dbusSend();
     void foreignSessionCannotBeBound();
+    void foreignStoreFromNewObject_data();
+    void foreignStoreFromNewObject();
     void identityIntact();
     void ownerChangesAndRemoves();
 
@@ -200,6 +202,39 @@ void TestSignonAccess::foreignSessionCannotBeBound()
                                       QStringLiteral("uint32:%1").arg(m_id)});
     const Outcome processed = run(foreignClient(), {"raw", path, "process"});
     QVERIFY2(!processed.output.contains(Secret), qPrintable(processed.output));
+}
+
+void TestSignonAccess::foreignStoreFromNewObject_data()
+{
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QString>("route");
+    for (const char *via : {"bus", "peer"}) {
+        // Re-own it under a token the policy never names, overwrite its name
+        // and secret, or plant a new identity under the governed token.
+        for (const char *route : {"owner", "overwrite", "plant"})
+            QTest::addRow("%s, %s", route, via) << QString::fromLatin1(via) << QString::fromLatin1(route);
+    }
+}
+
+void TestSignonAccess::foreignStoreFromNewObject()
+{
+    QFETCH(QString, via);
+    QFETCH(QString, route);
+    const Outcome outcome = run(foreignClient(), {QStringLiteral("take"), via, route, QString::number(m_id)});
+    QVERIFY2(outcome.exitCode == 0 && outcome.output.contains(QLatin1String("refused")), qPrintable(outcome.output));
+    QVERIFY2(!outcome.output.contains(Secret), qPrintable(outcome.output));
+    // What store answered is not enough: the identity is as it was.
+    QString name, secret;
+    QVERIFY(readSecret(m_id, &name, &secret));
+    QCOMPARE(name, Name);
+    QCOMPARE(secret, Secret);
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(m_id));
+    QSignalSpy info(identity.get(), &SignOn::Identity::info);
+    identity->queryInfo();
+    QVERIFY(info.wait(20000));
+    const SignOn::IdentityInfo now = info.first().at(0).value<SignOn::IdentityInfo>();
+    QCOMPARE(now.owner(), Token);
+    QCOMPARE(now.accessControlList(), QStringList{Token});
 }
 
 void TestSignonAccess::identityIntact()

@@ -13,17 +13,18 @@
 //   /usr/bin/quiboplugin  account-plugin-quibo::quibo-access
 //
 // A token named anywhere in the policy is governed by it: only the listed
-// executables hold it. Tokens the policy never names belong to other
-// programs and stay as open as the sign-on store makes them. A policy with
-// a damaged line is invalid as a whole: it governs every token and grants
-// none.
+// executables hold it. A token the policy never names belongs to nobody. A
+// policy with a damaged line is invalid as a whole: it governs every token
+// and grants none.
 class SignonPolicy
 {
 public:
     SignonPolicy();
 
     static SignonPolicy parse(const QByteArray &text, QString *problem = nullptr);
-    static SignonPolicy load(const QString &path);
+    // Reads the policy at `path`, a regular file that only `owner` can
+    // change, in a folder that only `owner` can change; else none.
+    static SignonPolicy load(const QString &path, uint owner);
 
     bool isValid() const;
     bool governs(const QString &token) const;
