@@ -17,6 +17,7 @@
 // Environment: QUIBO_SERVICE_SEED=<file> seeds a new store;
 // QUIBO_SERVICE_CONTROL=1 exports the control object for tests.
 #include "control.h"
+#include "managerguard.h"
 #include "protocol.h"
 #include "service.h"
 #include "userdirectory.h"
@@ -95,6 +96,11 @@ int main(int argc, char **argv)
     Tp::DBusError error;
     if (!manager->registerObject(&error)) {
         qWarning("zephra: cannot register the connection manager: %s", qPrintable(error.message()));
+        return 1;
+    }
+    Zephra::ManagerGuard guard;
+    if (!guard.install(manager.data())) {
+        qWarning("zephra: cannot guard the connection manager");
         return 1;
     }
     return app.exec();

@@ -147,6 +147,10 @@ void TestSignonAccess::foreignProgram_data()
             QTest::addRow("%s%s", action, bus ? ", shared bus" : "")
                 << QStringList{QStringLiteral("api"), QLatin1String(action), id} << bus;
     }
+    // The local service connects with the stored credentials only for the
+    // programs the policy names.
+    QTest::newRow("connection with the credentials id")
+        << QStringList{QStringLiteral("manager"), QStringLiteral("CredentialsId"), id} << true;
     // Listing the identities is for the keychain widget only, and nobody is that.
     QTest::newRow("queryIdentities") << QStringList{QStringLiteral("raw"), DaemonPath, QStringLiteral("queryIdentities")}
                                      << true;
@@ -162,7 +166,7 @@ void TestSignonAccess::foreignProgram()
     qunsetenv("SSO_USE_PEER_BUS");
     QVERIFY2(outcome.exitCode == 0 && outcome.output.startsWith(QLatin1String("refused")), qPrintable(outcome.output));
     QVERIFY2(!outcome.output.contains(Secret), qPrintable(outcome.output));
-    if (arguments.first() == QLatin1String("raw"))
+    if (arguments.first() != QLatin1String("api"))
         QVERIFY2(outcome.output.contains(QLatin1String("Error.PermissionDenied")), qPrintable(outcome.output));
 }
 
