@@ -81,6 +81,7 @@ private Q_SLOTS:
     void dbusSend_data();
     void dbusSend();
     void foreignSessionCannotBeBound();
+    void connectionRidesOnAnExec();
     void foreignStoreFromNewObject_data();
     void foreignStoreFromNewObject();
     void identityIntact();
@@ -206,6 +207,15 @@ void TestSignonAccess::foreignSessionCannotBeBound()
                                       QStringLiteral("uint32:%1").arg(m_id)});
     const Outcome processed = run(foreignClient(), {"raw", path, "process"});
     QVERIFY2(!processed.output.contains(Secret), qPrintable(processed.output));
+}
+
+void TestSignonAccess::connectionRidesOnAnExec()
+{
+    // The socket goes on reporting the process that opened it, whatever that
+    // process runs now: the program it was when first seen is the one asked about.
+    const QString holder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("signon-policy-holder"));
+    const Outcome outcome = run(foreignClient(), {QStringLiteral("rebind"), QString::number(m_id), holder});
+    QVERIFY2(outcome.output.contains(QLatin1String("refused after exec")), qPrintable(outcome.output));
 }
 
 void TestSignonAccess::foreignStoreFromNewObject_data()
