@@ -14,7 +14,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
-#include <QFile>
 
 #include <unistd.h>
 
@@ -73,8 +72,7 @@ struct ManagerGuard::Private {
         const QDBusReply<uint> pid = bus->servicePid(sender);
         if (!pid.isValid() || pid.value() == 0)
             return QString();
-        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid.value()));
-        return exe.endsWith(QLatin1String(" (deleted)")) ? QString() : exe;
+        return SignonPolicy::executableOf(pid.value());
     }
 };
 

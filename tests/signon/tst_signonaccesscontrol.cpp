@@ -81,7 +81,13 @@ private Q_SLOTS:
 
 private:
     QVariant call(const QString &method, const QVariantList &arguments);
-    QString self() const { return QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath(); }
+    // A policy that names this program, or another one, for the token.
+    static SignonPolicy policyNaming(bool self)
+    {
+        const QString program = self ? QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath()
+                                     : QStringLiteral("/usr/bin/other");
+        return SignonPolicy::parse(program.toUtf8() + ' ' + Token.toUtf8() + '\n');
+    }
 
     QTemporaryDir m_storage;
     std::unique_ptr<QDBusServer> m_server;
@@ -134,8 +140,7 @@ void TestSignonAccessControl::grants()
     QFETCH(bool, named);
     QFETCH(QString, token);
     QFETCH(bool, allowed);
-    SignonAccessControl control(SignonPolicy::parse((named ? self() : QStringLiteral("/usr/bin/other")).toUtf8() + ' '
-                                                    + Token.toUtf8() + '\n'));
+    SignonAccessControl control(policyNaming(named));
     m_probe.control = &control;
     m_probe.token = token;
     m_probe.allowed = !allowed;
@@ -169,8 +174,7 @@ void TestSignonAccessControl::store()
     QFETCH(bool, checked);
     QFETCH(QVariantMap, info);
     QFETCH(bool, refused);
-    SignonAccessControl control(SignonPolicy::parse((named ? self() : QStringLiteral("/usr/bin/other")).toUtf8() + ' '
-                                                    + Token.toUtf8() + '\n'));
+    SignonAccessControl control(policyNaming(named));
     m_probe.control = &control;
     m_probe.token = Token;
     m_probe.checkOwnerFirst = checked;

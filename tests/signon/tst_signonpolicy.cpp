@@ -1,6 +1,5 @@
 // The access policy of the sign-on store: how it is read, and what it
 // grants; and which executable a process runs.
-#include "signonaccesscontrol.h"
 #include "signonpolicy.h"
 
 #include <QCoreApplication>
@@ -147,20 +146,20 @@ void TestSignonPolicy::linkedExecutableResolved()
 
 void TestSignonPolicy::executableOfProcess()
 {
-    QCOMPARE(SignonAccessControl::executableOf(uint(getpid())),
+    QCOMPARE(SignonPolicy::executableOf(uint(getpid())),
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
-    QCOMPARE(SignonAccessControl::executableOf(0), QString());
-    QCOMPARE(SignonAccessControl::executableOf(4194304 + 1), QString());
+    QCOMPARE(SignonPolicy::executableOf(0), QString());
+    QCOMPARE(SignonPolicy::executableOf(4194304 + 1), QString());
 }
 
 void TestSignonPolicy::startTimeOfProcess()
 {
     // The start time tells a reused pid from the process first seen with it.
-    const QByteArray own = SignonAccessControl::startTimeOf(uint(getpid()));
+    const QByteArray own = SignonPolicy::startTimeOf(uint(getpid()));
     QVERIFY(!own.isEmpty());
-    QCOMPARE(SignonAccessControl::startTimeOf(uint(getpid())), own);
-    QVERIFY(SignonAccessControl::startTimeOf(1) != own);
-    QCOMPARE(SignonAccessControl::startTimeOf(4194304 + 1), QByteArray());
+    QCOMPARE(SignonPolicy::startTimeOf(uint(getpid())), own);
+    QVERIFY(SignonPolicy::startTimeOf(1) != own);
+    QCOMPARE(SignonPolicy::startTimeOf(4194304 + 1), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestSignonPolicy)

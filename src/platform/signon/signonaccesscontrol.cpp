@@ -8,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -80,8 +79,8 @@ Process SignonAccessControl::Private::processOf(const QDBusConnection &connectio
 {
     Process process;
     process.pid = peerPid(connection, message);
-    process.executable = executableOf(process.pid);
-    process.started = startTimeOf(process.pid);
+    process.executable = SignonPolicy::executableOf(process.pid);
+    process.started = SignonPolicy::startTimeOf(process.pid);
     if (process.executable.isEmpty() || process.started.isEmpty())
         return Process();
     return process;
@@ -171,34 +170,6 @@ SignonAccessControl::~SignonAccessControl()
     delete d;
 }
 
-QString SignonAccessControl::executableOf(uint pid)
-{
-    if (pid == 0)
-        return QString();
-    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    // A binary replaced on disk is not the one the policy names.
-    if (exe.endsWith(QLatin1String(" (deleted)")))
-        return QString();
-    return exe;
-}
-
-QByteArray SignonAccessControl::startTimeOf(uint pid)
-{
-    if (pid == 0)
-        return QByteArray();
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray line = stat.readAll();
-    // After the name, which may hold anything: state is field 3, the start
-    // time field 22.
-    const int end = line.lastIndexOf(')');
-    if (end < 0)
-        return QByteArray();
-    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
-    return fields.size() > 19 ? fields.at(19) : QByteArray();
-}
-
 uint SignonAccessControl::peerPid(const QDBusConnection &connection, const QDBusMessage &message)
 {
     uint pid = 0;
@@ -220,7 +191,7 @@ uint SignonAccessControl::peerPid(const QDBusConnection &connection, const QDBus
 
 QString SignonAccessControl::peerExecutable(const QDBusConnection &connection, const QDBusMessage &message)
 {
-    return executableOf(peerPid(connection, message));
+    return SignonPolicy::executableOf(peerPid(connection, message));
 }
 
 bool SignonAccessControl::isPeerAllowedToAccess(const QDBusConnection &peerConnection, const QDBusMessage &peerMessage,

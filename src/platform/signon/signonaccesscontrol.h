@@ -30,10 +30,6 @@ public:
     static uint peerPid(const QDBusConnection &connection, const QDBusMessage &message);
     // The executable of the process that sent `message`; empty when unknown.
     static QString peerExecutable(const QDBusConnection &connection, const QDBusMessage &message);
-    // The resolved executable of a process; empty when gone or replaced.
-    static QString executableOf(uint pid);
-    // When a process started, in the kernel's clock ticks; empty when gone.
-    static QByteArray startTimeOf(uint pid);
 
 private:
     struct Private;

@@ -93,3 +93,31 @@ bool SignonPolicy::allows(const QString &executable, const QString &token) const
         return false;
     return tokensOf(executable).contains(token);
 }
+
+QString SignonPolicy::executableOf(uint pid)
+{
+    if (pid == 0)
+        return QString();
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    // A binary replaced on disk is not the one the policy names.
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        return QString();
+    return exe;
+}
+
+QByteArray SignonPolicy::startTimeOf(uint pid)
+{
+    if (pid == 0)
+        return QByteArray();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = stat.readAll();
+    // After the name, which may hold anything: state is field 3, the start
+    // time field 22.
+    const int end = line.lastIndexOf(')');
+    if (end < 0)
+        return QByteArray();
+    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}

@@ -1,6 +1,7 @@
 #ifndef QUIBO_SIGNONPOLICY_H
 #define QUIBO_SIGNONPOLICY_H
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,11 @@ public:
     QStringList tokensOf(const QString &executable) const;
     // May a process running `executable` act under `token`?
     bool allows(const QString &executable, const QString &token) const;
+
+    // The resolved executable of a process; empty when gone or replaced.
+    static QString executableOf(uint pid);
+    // When a process started, in the kernel's clock ticks; empty when gone.
+    static QByteArray startTimeOf(uint pid);
 
 private:
     bool m_valid = false;
