@@ -17,6 +17,7 @@
 // Environment: QUIBO_SERVICE_SEED=<file> seeds a new store;
 // QUIBO_SERVICE_CONTROL=1 exports the control object for tests.
 #include "control.h"
+#include "coreimages.h"
 #include "managerguard.h"
 #include "protocol.h"
 #include "service.h"
@@ -65,6 +66,8 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 int main(int argc, char **argv)
 {
     previousHandler = qInstallMessageHandler(quietHandler);
+    // Passwords are opened in this process.
+    keepOutOfCoreImages();
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--hash-password")))
         return hashPassword();

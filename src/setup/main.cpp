@@ -1,5 +1,6 @@
 #include "quiboaccountplugin.h"
 
+#include "coreimages.h"
 #include "mlocale.h"
 
 #include <TelepathyQt/Debug>
@@ -7,6 +8,8 @@
 
 int main(int argc, char **argv)
 {
+    // The password is typed into this process.
+    keepOutOfCoreImages();
     auto *plugin = new QuiboAccountPlugin(argc, argv);
 
     Tp::registerTypes();

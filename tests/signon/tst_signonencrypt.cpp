@@ -1,5 +1,6 @@
-// Credential sealing: round trips, binding to the process id, and the key
-// file's safety checks.
+// Credential sealing: round trips, binding to the process id, the key
+// file's safety checks, and no core image of a process that holds a password.
+#include "coreimages.h"
 #include "signonencrypt.h"
 
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <glib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
@@ -64,6 +67,8 @@ private Q_SLOTS:
     void unsafeKeyFileIsRefused();
     void runtimeDirMustBePrivate();
     void newKeyInvalidatesOldValues();
+    void noCoreImage_data();
+    void noCoreImage();
 
 private:
     QString keyPath() const { return mDir->path() + QStringLiteral("/quibo-credentials.key"); }
@@ -237,6 +242,40 @@ void TestSignonEncrypt::newKeyInvalidatesOldValues()
     QVERIFY(!seal("other", 12).isEmpty()); // creates a new key
     QByteArray clear;
     QVERIFY(!open(sealed, 12, &clear));
+}
+
+void TestSignonEncrypt::noCoreImage_data()
+{
+    QTest::addColumn<bool>("keptOut");
+    // The control shows that this machine writes core images at all.
+    QTest::newRow("control") << false;
+    QTest::newRow("kept out") << true;
+}
+
+void TestSignonEncrypt::noCoreImage()
+{
+    QFETCH(bool, keptOut);
+    QTemporaryDir dir;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // As a user may have it: core images on, as far as allowed.
+        struct rlimit limit;
+        getrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        if (chdir(QFile::encodeName(dir.path()).constData()) != 0)
+            _exit(2);
+        if (keptOut && !keepOutOfCoreImages())
+            _exit(3);
+        abort();
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(WEXITSTATUS(status))));
+    if (!keptOut && !WCOREDUMP(status))
+        QSKIP("this machine writes no core images");
+    QCOMPARE(bool(WCOREDUMP(status)), !keptOut);
 }
 
 QTEST_GUILESS_MAIN(TestSignonEncrypt)
