@@ -63,6 +63,7 @@ struct ManagerGuard::Private {
     QDBusConnection forwarder = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                                               QStringLiteral("zephra-manager-guard"));
     QString libraryName;
+    QDBusConnection managerBus{QString()};
 
     QString callerExecutable(const QDBusConnection &connection, const QString &sender) const
     {
@@ -89,13 +90,25 @@ ManagerGuard::~ManagerGuard()
 bool ManagerGuard::install(Tp::BaseConnectionManager *manager)
 {
     QDBusConnection bus = manager->dbusConnection();
+    d->managerBus = bus;
     d->managerPath = manager->objectPath();
     d->libraryName = bus.baseService();
     if (!d->forwarder.isConnected())
         return false;
     bus.unregisterObject(d->managerPath, QDBusConnection::UnregisterNode);
-    return bus.registerObject(QLatin1String(LibraryPath), manager->dbusObject())
-        && bus.registerVirtualObject(d->managerPath, this, QDBusConnection::SingleNode);
+    if (!bus.registerObject(QLatin1String(LibraryPath), manager->dbusObject())
+        || !bus.registerVirtualObject(d->managerPath, this, QDBusConnection::SingleNode))
+        return false;
+    // The library's signals are the manager's, from where its callers listen.
+    return d->forwarder.connect(d->libraryName, QLatin1String(LibraryPath), QLatin1String(ManagerInterface),
+                                QStringLiteral("NewConnection"), this, SLOT(relaySignal(QDBusMessage)));
+}
+
+void ManagerGuard::relaySignal(const QDBusMessage &signal)
+{
+    QDBusMessage relayed = QDBusMessage::createSignal(d->managerPath, signal.interface(), signal.member());
+    relayed.setArguments(signal.arguments());
+    d->managerBus.send(relayed);
 }
 
 bool ManagerGuard::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)

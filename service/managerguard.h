@@ -1,6 +1,7 @@
 #ifndef ZEPHRA_MANAGERGUARD_H
 #define ZEPHRA_MANAGERGUARD_H
 
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
     QString introspect(const QString &path) const override;
+
+private Q_SLOTS:
+    void relaySignal(const QDBusMessage &signal);
 
 private:
     struct Private;
