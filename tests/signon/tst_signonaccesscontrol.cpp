@@ -1,9 +1,10 @@
 // signond's access control of ours in-process, over a real private socket
 // (the peer is this very process): what it grants by the policy, and that a
-// store it refuses leaves signond's database unwritable until the call is
-// over.
+// store it refuses can write neither signond's database nor a secret until
+// the call is over.
 #include "signonaccesscontrol.h"
 #include "signonpolicy.h"
+#include "signonsecretsstorage.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -52,6 +53,8 @@ public:
     QString appId;
     QString database;
     bool writable = false;
+    SignonSecretsStorage *secrets = nullptr;
+    bool secretWritten = false;
 
 public Q_SLOTS:
     uint store(const QVariantMap &)
@@ -59,8 +62,9 @@ public Q_SLOTS:
         if (checkOwnerFirst)
             allowed = control->isPeerAllowedToAccess(connection(), message(), token);
         appId = control->appIdOfPeer(connection(), message());
-        // What signond does next: write the identity.
+        // What signond does next: write the identity, then its secret.
         writable = canWrite(database);
+        secretWritten = secrets->updateCredentials(7, QStringLiteral("u"), QStringLiteral("p"));
         return 0;
     }
     void getInfo() { allowed = control->isPeerAllowedToAccess(connection(), message(), token); }
@@ -90,6 +94,7 @@ private:
     }
 
     QTemporaryDir m_storage;
+    SignonSecretsStorage m_secrets;
     std::unique_ptr<QDBusServer> m_server;
     Probe m_probe;
 };
@@ -107,6 +112,9 @@ void TestSignonAccessControl::initTestCase()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("setup"));
 
+    QVERIFY(m_secrets.initialize({{QStringLiteral("name"), m_storage.filePath(QStringLiteral("signon-secrets.db"))},
+                                  {QStringLiteral("keyFile"), m_storage.filePath(QStringLiteral("key/secrets.key"))}}));
+    m_probe.secrets = &m_secrets;
     m_server.reset(new QDBusServer(QStringLiteral("unix:tmpdir=") + QDir::tempPath()));
     QVERIFY(m_server->isConnected());
     connect(m_server.get(), &QDBusServer::newConnection, this, [this](const QDBusConnection &connection) {
@@ -178,8 +186,10 @@ void TestSignonAccessControl::store()
     m_probe.control = &control;
     m_probe.token = Token;
     m_probe.checkOwnerFirst = checked;
-    if (refused)
+    if (refused) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a store")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no secret is written for a refused store")));
+    }
     m_probe.database = m_storage.filePath(QStringLiteral("signon.db"));
     QCOMPARE(call(QStringLiteral("store"), {info}), QVariant(true));
     m_probe.checkOwnerFirst = false;
@@ -187,6 +197,7 @@ void TestSignonAccessControl::store()
     // A refused store cannot write; once the call is over, signond's
     // database is its own again.
     QCOMPARE(m_probe.writable, !refused);
+    QCOMPARE(m_probe.secretWritten, !refused);
     QTRY_VERIFY(canWrite(m_probe.database));
 }
 

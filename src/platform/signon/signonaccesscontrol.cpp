@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -56,6 +57,8 @@ QStringList stringList(const QVariant &value)
         return qdbus_cast<QStringList>(value.value<QDBusArgument>());
     return value.toStringList();
 }
+
+bool refusing = false;
 
 } // namespace
 
@@ -137,16 +140,20 @@ void SignonAccessControl::Private::failStore()
     // lock of its database makes that write fail, so nothing is changed.
     if (lockName.isEmpty())
         lockName = QStringLiteral("quibo-signon-refusal-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    refusing = true;
     {
+        const QString path = QDir(SignondConfig::storagePath()).filePath(QStringLiteral("signon.db"));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
-        db.setDatabaseName(QDir(SignondConfig::storagePath()).filePath(QStringLiteral("signon.db")));
+        db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         QSqlQuery lock(db);
-        if (!db.open() || !lock.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        // Never a database of our own making where signond's is not.
+        if (!QFileInfo::exists(path) || !db.open() || !lock.exec(QStringLiteral("BEGIN IMMEDIATE")))
             qWarning("quibo-signon: a refused store could not be stopped");
     }
     const QString name = lockName;
     QTimer::singleShot(0, [name] {
+        refusing = false;
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isOpen()) {
@@ -232,6 +239,11 @@ QString SignonAccessControl::appIdOfPeer(const QDBusConnection &peerConnection, 
         d->failStore();
     }
     return tokens.isEmpty() ? QStringLiteral("") : tokens.first();
+}
+
+bool SignonAccessControl::refusingStore()
+{
+    return refusing;
 }
 
 QString SignonAccessControl::keychainWidgetAppId()

@@ -26,6 +26,10 @@ public:
     QString keychainWidgetAppId() override;
     SignOn::AccessReply *handleRequest(const SignOn::AccessRequest &request) override;
 
+    // Between a refused store's question and signond's return to its event
+    // loop: the write that follows belongs to the refused store.
+    static bool refusingStore();
+
     // The process that sent `message`, as the bus or the socket reports it; 0 when unknown.
     static uint peerPid(const QDBusConnection &connection, const QDBusMessage &message);
     // The executable of the process that sent `message`; empty when unknown.

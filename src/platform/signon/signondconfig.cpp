@@ -18,8 +18,23 @@ bool names(const QString &key, const QString &extension)
     return settings.value(QStringLiteral("SecureStorage/") + key).toString() == extension;
 }
 
+namespace {
+QString &toldPath()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void useStoragePath(const QString &path)
+{
+    toldPath() = path;
+}
+
 QString storagePath()
 {
+    if (!toldPath().isEmpty())
+        return toldPath();
     QString path = qEnvironmentVariable("SSO_STORAGE_PATH");
     if (path.isEmpty())
         path = QSettings(file(), QSettings::IniFormat).value(QStringLiteral("General/StoragePath")).toString();
