@@ -21,6 +21,8 @@
 // Telepathy-Qt's own debug output.
 #include "control.h"
 #include "lifetime.h"
+#include "coreimages.h"
+#include "managerguard.h"
 #include "protocol.h"
 #include "service.h"
 #include "userdirectory.h"
@@ -82,6 +84,8 @@ QString seedFile()
 int main(int argc, char **argv)
 {
     previousHandler = qInstallMessageHandler(quietHandler);
+    // Passwords are opened in this process.
+    keepOutOfCoreImages();
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(QStringLiteral("--hash-password")))
         return hashPassword();
@@ -122,5 +126,10 @@ int main(int argc, char **argv)
         return 1;
     }
     Zephra::Lifetime lifetime(&service);
+    Zephra::ManagerGuard guard;
+    if (!guard.install(manager.data())) {
+        qWarning("zephra: cannot guard the connection manager");
+        return 1;
+    }
     return app.exec();
 }

@@ -6,12 +6,11 @@
 #include "interfaces.h"
 #include "service.h"
 
-#include "signonencrypt.h"
+#include "sealedtext.h"
 
 #include <TelepathyQt/BaseProtocolPresenceInterface>
 #include <TelepathyQt/ProtocolParameterList>
 
-#include <glib.h>
 
 #include <QDBusSignature>
 
@@ -20,21 +19,6 @@ namespace Zephra {
 const char CredentialsIdParameter[] = "CredentialsId";
 
 namespace {
-
-// Opens a sealed parameter; false when it is not sealed or not for this accid.
-bool open(const QString &sealed, int accid, QString *clear)
-{
-    char *out = nullptr;
-    const QByteArray in = sealed.toLatin1();
-    if (!sealed.isEmpty() && in.size() == sealed.size()
-        && signon_decrypt_string(in.constData(), &out, accid) == 0) {
-        *clear = QString::fromUtf8(out);
-        memset(out, 0, strlen(out));
-        g_free(out);
-        return true;
-    }
-    return false;
-}
 
 Tp::BaseConnectionPtr createConnection(const QDBusConnection &bus, const QString &cmName, Service *service,
                                        const QVariantMap &parameters, Tp::DBusError *error)
@@ -82,8 +66,8 @@ Tp::BaseConnectionPtr createConnection(const QDBusConnection &bus, const QString
     // The name may come sealed; with a credentials id it may also come plain,
     // as Mission Control keeps it. A password always comes sealed.
     if (!account.isEmpty()) {
-        if (signon_is_encrypted_string(account.toLatin1().constData())) {
-            if (!hasAccid || !open(account, accid, &request.name))
+        if (SealedText::isSealed(account)) {
+            if (!hasAccid || !SealedText::open(account, accid, &request.name))
                 return refuse(QStringLiteral("account cannot be opened with this accid"));
         } else if (request.useCredentialsId) {
             request.name = account;
@@ -96,9 +80,9 @@ Tp::BaseConnectionPtr createConnection(const QDBusConnection &bus, const QString
     }
     if (parameters.contains(QStringLiteral("password"))) {
         const QString sealed = parameters.value(QStringLiteral("password")).toString();
-        if (!signon_is_encrypted_string(sealed.toLatin1().constData()))
+        if (!SealedText::isSealed(sealed))
             return refuse(QStringLiteral("password must be sealed"));
-        if (!hasAccid || !open(sealed, accid, &request.password))
+        if (!hasAccid || !SealedText::open(sealed, accid, &request.password))
             return refuse(QStringLiteral("password cannot be opened with this accid"));
     }
 
@@ -114,8 +98,8 @@ QString identifyAccount(const QVariantMap &parameters, Tp::DBusError *error)
 {
     const QString account = parameters.value(QStringLiteral("account")).toString();
     QString name = account;
-    if (signon_is_encrypted_string(account.toLatin1().constData())
-        && !open(account, parameters.value(QStringLiteral("accid")).toInt(), &name)) {
+    if (SealedText::isSealed(account)
+        && !SealedText::open(account, parameters.value(QStringLiteral("accid")).toInt(), &name)) {
         error->set(TP_QT_ERROR_INVALID_ARGUMENT, QStringLiteral("account cannot be opened"));
         return QString();
     }

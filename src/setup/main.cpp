@@ -1,6 +1,7 @@
 #include "quiboaccountplugin.h"
 #include "quiboaccountsetupcontext.h"
 
+#include "coreimages.h"
 #include "mlocale.h"
 
 #include <TelepathyQt/Debug>
@@ -11,6 +12,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(QUIBO_VERSION));
+    // The password is typed into this process.
+    keepOutOfCoreImages();
     auto *plugin = new QuiboAccountPlugin(argc, argv);
 
     Tp::registerTypes();

@@ -1,8 +1,8 @@
 #include "quiboaccountvalidator.h"
 
 #include "quiboaccountsetupcontext.h"
-#include "signonencrypt.h"
 #include "waitlimit.h"
+#include "sealedtext.h"
 
 #include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/ConnectionFactory>
@@ -16,7 +16,6 @@
 #include <QDBusConnection>
 #include <QDebug>
 #include <QTimer>
-#include <glib.h>
 #include <unistd.h>
 
 namespace {
@@ -45,18 +44,6 @@ bool isTelepathyError(const QString &name)
 }
 
 // Seals `text` for this process; false when it cannot be sealed.
-bool encrypt(const QString &text, int pid, QString *sealed)
-{
-    char *out = nullptr;
-    const QByteArray utf8 = text.toUtf8();
-    if (signon_encrypt_string(utf8.constData(), &out, pid) != 0) {
-        g_free(out);
-        return false;
-    }
-    *sealed = QString::fromLatin1(out);
-    g_free(out);
-    return true;
-}
 } // namespace
 
 struct QuiboAccountValidator::Private {
@@ -197,14 +184,16 @@ void QuiboAccountValidator::requestConnection()
     QVariantMap parameters;
     parameters.insert(QStringLiteral("accid"), pid);
     QString sealed;
-    if (encrypt(d->userName, pid, &sealed))
+    if (SealedText::seal(d->userName, pid, &sealed))
         parameters.insert(QStringLiteral("account"), sealed);
     else
         qWarning() << "account encryption problem";
-    if (encrypt(d->password, pid, &sealed))
+    if (SealedText::seal(d->password, pid, &sealed))
         parameters.insert(QStringLiteral("password"), sealed);
     else
         qWarning() << "password encryption problem";
+    // Sealed, it is not needed here any more; the next attempt is given it anew.
+    d->password.clear();
     parameters.insert(QStringLiteral("register"), false);
     if (d->registering) {
         parameters.insert(QStringLiteral("email"), d->email);

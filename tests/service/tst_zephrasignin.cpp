@@ -6,6 +6,8 @@
 #include <TelepathyQt/Debug>
 #include <TelepathyQt/Types>
 
+#include <QDBusConnection>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <unistd.h>
@@ -26,6 +28,9 @@ private Q_SLOTS:
     void refusedRequest();
     void nameIsCaseInsensitive();
 
+Q_SIGNALS:
+    void newConnection();
+
 private:
     Client mClient;
 };
@@ -44,10 +49,17 @@ void TestSignIn::init()
 
 void TestSignIn::acceptsDemoUser()
 {
+    // The manager announces the connection from its own object.
+    QSignalSpy announced(this, &TestSignIn::newConnection);
+    QVERIFY(QDBusConnection::sessionBus().connect(QLatin1String(BusName),
+                                                  QStringLiteral("/org/freedesktop/Telepathy/ConnectionManager/zephra"),
+                                                  QStringLiteral("org.freedesktop.Telepathy.ConnectionManager"),
+                                                  QStringLiteral("NewConnection"), this, SIGNAL(newConnection())));
     const Outcome o = mClient.connect(signInParameters(QLatin1String(DemoName), QLatin1String(DemoPassword)),
                                       Tp::Features() << Tp::Connection::FeatureSelfContact);
     QVERIFY2(o.connected, qPrintable(o.requestError + o.errorName));
     QCOMPARE(o.connection->selfContact()->id(), QStringLiteral("demo.user"));
+    QTRY_COMPARE(announced.count(), 1);
     QVERIFY(mClient.disconnect(o.connection));
 }
 

@@ -1,6 +1,6 @@
 #include "zephraclient.h"
 
-#include "signonencrypt.h"
+#include "sealedtext.h"
 
 #include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/ConnectionFactory>
@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <glib.h>
 #include <unistd.h>
 
 namespace ZephraTest {
@@ -26,12 +25,8 @@ const char DemoPassword[] = "Quibo-Demo-1";
 
 QString sealed(const QString &text, int pid)
 {
-    char *out = nullptr;
-    if (signon_encrypt_string(text.toUtf8().constData(), &out, pid) != 0)
-        return QString();
-    const QString result = QString::fromLatin1(out);
-    g_free(out);
-    return result;
+    QString result;
+    return SealedText::seal(text, pid, &result) ? result : QString();
 }
 
 QVariantMap signInParameters(const QString &name, const QString &password)

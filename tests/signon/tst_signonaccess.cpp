@@ -81,6 +81,9 @@ private Q_SLOTS:
     void dbusSend_data();
     void dbusSend();
     void foreignSessionCannotBeBound();
+    void connectionRidesOnAnExec();
+    void foreignStoreFromNewObject_data();
+    void foreignStoreFromNewObject();
     void identityIntact();
     void ownerChangesAndRemoves();
 
@@ -145,6 +148,10 @@ void TestSignonAccess::foreignProgram_data()
             QTest::addRow("%s%s", action, bus ? ", shared bus" : "")
                 << QStringList{QStringLiteral("api"), QLatin1String(action), id} << bus;
     }
+    // The local service connects with the stored credentials only for the
+    // programs the policy names.
+    QTest::newRow("connection with the credentials id")
+        << QStringList{QStringLiteral("manager"), QStringLiteral("CredentialsId"), id} << true;
     // Listing the identities is for the keychain widget only, and nobody is that.
     QTest::newRow("queryIdentities") << QStringList{QStringLiteral("raw"), DaemonPath, QStringLiteral("queryIdentities")}
                                      << true;
@@ -160,7 +167,7 @@ void TestSignonAccess::foreignProgram()
     qunsetenv("SSO_USE_PEER_BUS");
     QVERIFY2(outcome.exitCode == 0 && outcome.output.startsWith(QLatin1String("refused")), qPrintable(outcome.output));
     QVERIFY2(!outcome.output.contains(Secret), qPrintable(outcome.output));
-    if (arguments.first() == QLatin1String("raw"))
+    if (arguments.first() != QLatin1String("api"))
         QVERIFY2(outcome.output.contains(QLatin1String("Error.PermissionDenied")), qPrintable(outcome.output));
 }
 
@@ -200,6 +207,48 @@ void TestSignonAccess::foreignSessionCannotBeBound()
                                       QStringLiteral("uint32:%1").arg(m_id)});
     const Outcome processed = run(foreignClient(), {"raw", path, "process"});
     QVERIFY2(!processed.output.contains(Secret), qPrintable(processed.output));
+}
+
+void TestSignonAccess::connectionRidesOnAnExec()
+{
+    // The socket goes on reporting the process that opened it, whatever that
+    // process runs now: the program it was when first seen is the one asked about.
+    const QString holder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("signon-policy-holder"));
+    const Outcome outcome = run(foreignClient(), {QStringLiteral("rebind"), QString::number(m_id), holder});
+    QVERIFY2(outcome.output.contains(QLatin1String("refused after exec")), qPrintable(outcome.output));
+}
+
+void TestSignonAccess::foreignStoreFromNewObject_data()
+{
+    QTest::addColumn<QString>("via");
+    QTest::addColumn<QString>("route");
+    for (const char *via : {"bus", "peer"}) {
+        // Re-own it under a token the policy never names, overwrite its name
+        // and secret, or plant a new identity under the governed token.
+        for (const char *route : {"owner", "overwrite", "plant"})
+            QTest::addRow("%s, %s", route, via) << QString::fromLatin1(via) << QString::fromLatin1(route);
+    }
+}
+
+void TestSignonAccess::foreignStoreFromNewObject()
+{
+    QFETCH(QString, via);
+    QFETCH(QString, route);
+    const Outcome outcome = run(foreignClient(), {QStringLiteral("take"), via, route, QString::number(m_id)});
+    QVERIFY2(outcome.exitCode == 0 && outcome.output.contains(QLatin1String("refused")), qPrintable(outcome.output));
+    QVERIFY2(!outcome.output.contains(Secret), qPrintable(outcome.output));
+    // What store answered is not enough: the identity is as it was.
+    QString name, secret;
+    QVERIFY(readSecret(m_id, &name, &secret));
+    QCOMPARE(name, Name);
+    QCOMPARE(secret, Secret);
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(m_id));
+    QSignalSpy info(identity.get(), &SignOn::Identity::info);
+    identity->queryInfo();
+    QVERIFY(info.wait(20000));
+    const SignOn::IdentityInfo now = info.first().at(0).value<SignOn::IdentityInfo>();
+    QCOMPARE(now.owner(), Token);
+    QCOMPARE(now.accessControlList(), QStringList{Token});
 }
 
 void TestSignonAccess::identityIntact()

@@ -1,5 +1,7 @@
-// Credential sealing: round trips, binding to the process id, and the key
-// file's safety checks.
+// Credential sealing: round trips, binding to the process id, the key
+// file's safety checks, and no core image of a process that holds a password.
+#include "coreimages.h"
+#include "sealedtext.h"
 #include "signonencrypt.h"
 
 #include <QFile>
@@ -10,7 +12,13 @@
 #include <QTest>
 
 #include <glib.h>
+#include <sodium.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -64,6 +72,9 @@ private Q_SLOTS:
     void unsafeKeyFileIsRefused();
     void runtimeDirMustBePrivate();
     void newKeyInvalidatesOldValues();
+    void noClearCopyLeftBehind();
+    void noCoreImage_data();
+    void noCoreImage();
 
 private:
     QString keyPath() const { return mDir->path() + QStringLiteral("/quibo-credentials.key"); }
@@ -237,6 +248,129 @@ void TestSignonEncrypt::newKeyInvalidatesOldValues()
     QVERIFY(!seal("other", 12).isEmpty()); // creates a new key
     QByteArray clear;
     QVERIFY(!open(sealed, 12, &clear));
+}
+
+namespace {
+// The bytes are kept and compared masked, so that the search itself leaves
+// no clear copy of what it looks for.
+const char Mask = 0x5a;
+
+// Looks through this process's writable memory. Everything it needs is
+// made beforehand: an allocation during the search could land on the very
+// memory that is looked for, and overwrite it.
+class MemoryScan
+{
+public:
+    MemoryScan()
+        : m_maps(QStringLiteral("/proc/self/maps")), m_mem(QStringLiteral("/proc/self/mem")),
+          m_list(1 << 20, '\0'), m_chunk(1 << 20, '\0')
+    {
+        m_ok = m_maps.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+            && m_mem.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    // Is `masked` (unmasked) anywhere in it?
+    bool contains(const QByteArray &masked)
+    {
+        if (!m_ok || !m_maps.seek(0))
+            return true;
+        qint64 length = 0;
+        for (qint64 n; (n = m_maps.read(m_list.data() + length, m_list.size() - 1 - length)) > 0;)
+            length += n;
+        m_list[int(length)] = '\0';
+        const auto same = [](char inMemory, char m) { return char(inMemory ^ Mask) == m; };
+        for (char *line = m_list.data(); *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : line + std::strlen(line)) {
+            char *rest = nullptr;
+            const quint64 start = std::strtoull(line, &rest, 16);
+            const quint64 end = std::strtoull(rest + 1, &rest, 16);
+            // Writable only; the sanitizers' shadow is huge and holds no text.
+            if (rest[1] != 'r' || rest[2] != 'w' || end - start > (quint64(256) << 20))
+                continue;
+            for (quint64 at = start; at < end; at += quint64(m_chunk.size() - masked.size())) {
+                if (!m_mem.seek(qint64(at)))
+                    break;
+                const qint64 n = m_mem.read(m_chunk.data(), qMin<qint64>(m_chunk.size(), qint64(end - at)));
+                if (n <= 0)
+                    break;
+                if (std::search(m_chunk.constData(), m_chunk.constData() + n, masked.begin(), masked.end(), same)
+                    != m_chunk.constData() + n)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QFile m_maps;
+    QFile m_mem;
+    QByteArray m_list;
+    QByteArray m_chunk;
+    bool m_ok = false;
+};
+} // namespace
+
+void TestSignonEncrypt::noClearCopyLeftBehind()
+{
+    // Made a character at a time: no UTF-8 form of it exists in the program.
+    // Long, so that its freed memory is not at once reused by small ones.
+    QString password;
+    QByteArray masked;
+    for (int i = 0; i < 2000; ++i) {
+        const char c = char('a' + (i * 7 + int(getpid())) % 26);
+        password.append(QLatin1Char(c));
+        masked.append(char(c ^ Mask));
+    }
+    // Away from the ends, which the allocator writes its own records into.
+    const QByteArray needle = masked.mid(100, 64);
+    MemoryScan scan;
+    {
+        // The search finds a copy that is there.
+        QByteArray live = password.toUtf8();
+        QVERIFY(scan.contains(needle));
+        sodium_memzero(live.data(), size_t(live.size()));
+    }
+    // Sealing and opening each leave nothing behind.
+    QString sealed, opened;
+    QVERIFY(SealedText::seal(password, int(getpid()), &sealed));
+    QVERIFY(!scan.contains(needle));
+    QVERIFY(SealedText::open(sealed, int(getpid()), &opened));
+    const bool same = opened == password;
+    QVERIFY(!scan.contains(needle));
+    QVERIFY(same);
+}
+
+void TestSignonEncrypt::noCoreImage_data()
+{
+    QTest::addColumn<bool>("keptOut");
+    // The control shows that this machine writes core images at all.
+    QTest::newRow("control") << false;
+    QTest::newRow("kept out") << true;
+}
+
+void TestSignonEncrypt::noCoreImage()
+{
+    QFETCH(bool, keptOut);
+    QTemporaryDir dir;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // As a user may have it: core images on, as far as allowed.
+        struct rlimit limit;
+        getrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        if (chdir(QFile::encodeName(dir.path()).constData()) != 0)
+            _exit(2);
+        if (keptOut && !keepOutOfCoreImages())
+            _exit(3);
+        abort();
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QString::number(WEXITSTATUS(status))));
+    if (!keptOut && !WCOREDUMP(status))
+        QSKIP("this machine writes no core images");
+    QCOMPARE(bool(WCOREDUMP(status)), !keptOut);
 }
 
 QTEST_GUILESS_MAIN(TestSignonEncrypt)

@@ -1,6 +1,5 @@
 // The access policy of the sign-on store: how it is read, and what it
 // grants; and which executable a process runs.
-#include "signonaccesscontrol.h"
 #include "signonpolicy.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,8 +25,11 @@ private Q_SLOTS:
     void damagedPolicyGrantsNothing_data();
     void damagedPolicyGrantsNothing();
     void missingFileGrantsNothing();
+    void loadOnlyFromItsOwner_data();
+    void loadOnlyFromItsOwner();
     void linkedExecutableResolved();
     void executableOfProcess();
+    void startTimeOfProcess();
 };
 
 void TestSignonPolicy::grants_data()
@@ -44,9 +47,10 @@ void TestSignonPolicy::grants_data()
     QTest::newRow("same name elsewhere") << two << "/tmp/quiboplugin" << Token << false;
     QTest::newRow("governed token of the other line") << two << "/usr/bin/quiboplugin" << "other::t" << false;
     QTest::newRow("unknown process") << two << QString() << Token << false;
-    QTest::newRow("token the policy never names stays open") << two << "/usr/bin/dbus-send" << "mail::access" << true;
+    QTest::newRow("token the policy never names belongs to nobody") << two << "/usr/bin/dbus-send" << "mail::access"
+                                                                    << false;
     QTest::newRow("empty token") << two << "/usr/bin/quiboplugin" << QString() << false;
-    QTest::newRow("empty policy governs nothing") << QByteArray("\n# nothing\n") << "/usr/bin/x" << Token << true;
+    QTest::newRow("empty policy grants nothing") << QByteArray("\n# nothing\n") << "/usr/bin/x" << Token << false;
 }
 
 void TestSignonPolicy::grants()
@@ -87,9 +91,42 @@ void TestSignonPolicy::damagedPolicyGrantsNothing()
 void TestSignonPolicy::missingFileGrantsNothing()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read; every token is refused")));
-    const SignonPolicy policy = SignonPolicy::load(QStringLiteral("/nonexistent/policy.conf"));
+    const SignonPolicy policy = SignonPolicy::load(QStringLiteral("/nonexistent/policy.conf"), geteuid());
     QVERIFY(!policy.isValid());
     QVERIFY(!policy.allows(QStringLiteral("/usr/bin/quiboplugin"), QLatin1String(Token)));
+}
+
+void TestSignonPolicy::loadOnlyFromItsOwner_data()
+{
+    QTest::addColumn<bool>("otherOwner");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("closed file of its owner") << false << 0644 << 0755 << true;
+    QTest::newRow("owned by somebody else") << true << 0644 << 0755 << false;
+    QTest::newRow("file writable by the group") << false << 0664 << 0755 << false;
+    QTest::newRow("file writable by all") << false << 0646 << 0755 << false;
+    QTest::newRow("folder writable by all") << false << 0644 << 0777 << false;
+}
+
+void TestSignonPolicy::loadOnlyFromItsOwner()
+{
+    QFETCH(bool, otherOwner);
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, loaded);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("policy.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("/usr/bin/quiboplugin ") + Token + '\n');
+    file.close();
+    QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(fileMode)), 0);
+    QCOMPARE(chmod(QFile::encodeName(dir.path()).constData(), mode_t(folderMode)), 0);
+    if (!loaded)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("can be changed by others; every token is refused")));
+    const SignonPolicy policy = SignonPolicy::load(path, otherOwner ? geteuid() + 1 : geteuid());
+    QCOMPARE(policy.allows(QStringLiteral("/usr/bin/quiboplugin"), QLatin1String(Token)), loaded);
 }
 
 void TestSignonPolicy::linkedExecutableResolved()
@@ -109,10 +146,20 @@ void TestSignonPolicy::linkedExecutableResolved()
 
 void TestSignonPolicy::executableOfProcess()
 {
-    QCOMPARE(SignonAccessControl::executableOf(uint(getpid())),
+    QCOMPARE(SignonPolicy::executableOf(uint(getpid())),
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
-    QCOMPARE(SignonAccessControl::executableOf(0), QString());
-    QCOMPARE(SignonAccessControl::executableOf(4194304 + 1), QString());
+    QCOMPARE(SignonPolicy::executableOf(0), QString());
+    QCOMPARE(SignonPolicy::executableOf(4194304 + 1), QString());
+}
+
+void TestSignonPolicy::startTimeOfProcess()
+{
+    // The start time tells a reused pid from the process first seen with it.
+    const QByteArray own = SignonPolicy::startTimeOf(uint(getpid()));
+    QVERIFY(!own.isEmpty());
+    QCOMPARE(SignonPolicy::startTimeOf(uint(getpid())), own);
+    QVERIFY(SignonPolicy::startTimeOf(1) != own);
+    QCOMPARE(SignonPolicy::startTimeOf(4194304 + 1), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestSignonPolicy)

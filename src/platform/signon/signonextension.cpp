@@ -1,26 +1,52 @@
 #include "signonextension.h"
 
 #include "signonaccesscontrol.h"
+#include "signondconfig.h"
 #include "signonpolicy.h"
 #include "signonsecretsstorage.h"
 
+#include <unistd.h>
+
+namespace {
+const QString Name = QStringLiteral("quibo");
+}
+
 SignonExtension::SignonExtension()
 {
-    setObjectName(QStringLiteral("quibo"));
+    setObjectName(Name);
 }
 
 QString SignonExtension::policyFile()
 {
+#ifdef QUIBO_SIGNON_TEST_SWITCHES
     const QString path = qEnvironmentVariable("QUIBO_SIGNON_POLICY");
-    return path.isEmpty() ? QStringLiteral(QUIBO_SIGNON_POLICY_FILE) : path;
+    if (!path.isEmpty())
+        return path;
+#endif
+    return QString::fromUtf8(QUIBO_SIGNON_POLICY_FILE);
+}
+
+uint SignonExtension::policyOwner()
+{
+#ifdef QUIBO_SIGNON_TEST_SWITCHES
+    return geteuid();
+#else
+    return 0;
+#endif
 }
 
 SignOn::AbstractSecretsStorage *SignonExtension::secretsStorage(QObject *parent) const
 {
+    // signond takes the first extension that offers a piece it was not told
+    // about: other clients' secrets stay where they are unless we are named.
+    if (!SignondConfig::names(QStringLiteral("SecretsStorage"), Name))
+        return nullptr;
     return new SignonSecretsStorage(parent);
 }
 
 SignOn::AbstractAccessControlManager *SignonExtension::accessControlManager(QObject *parent) const
 {
-    return new SignonAccessControl(SignonPolicy::load(policyFile()), parent);
+    if (!SignondConfig::names(QStringLiteral("AccessControlManager"), Name))
+        return nullptr;
+    return new SignonAccessControl(SignonPolicy::load(policyFile(), policyOwner()), parent);
 }

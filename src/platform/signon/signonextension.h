@@ -6,12 +6,13 @@
 #include <QObject>
 
 // The signond extension "quibo": its access control manager and its secrets
-// storage. signond picks them when its configuration names "quibo" for
-// AccessControlManager and SecretsStorage ([SecureStorage] group), or, with
-// no name given, as the first extension that offers them.
+// storage, each offered only when signond's configuration names "quibo" for
+// it (AccessControlManager, SecretsStorage in [SecureStorage]). Unnamed,
+// signond would take them for every client as the first it finds.
 //
-// The access policy is read from $QUIBO_SIGNON_POLICY, else from the
-// installed policy file.
+// The access policy is the installed file, owned and writable by root only.
+// The tests' build of the module reads $QUIBO_SIGNON_POLICY instead, owned
+// by the user; the installed module has no such switch.
 class SignonExtension : public QObject, public SignOn::ExtensionInterface3
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     SignOn::AbstractAccessControlManager *accessControlManager(QObject *parent = nullptr) const override;
 
     static QString policyFile();
+    // Who alone may change the policy file.
+    static uint policyOwner();
 };
 
 #endif

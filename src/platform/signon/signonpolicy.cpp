@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
 SignonPolicy::SignonPolicy() = default;
 
 SignonPolicy SignonPolicy::parse(const QByteArray &text, QString *problem)
@@ -45,11 +47,21 @@ SignonPolicy SignonPolicy::parse(const QByteArray &text, QString *problem)
     return policy;
 }
 
-SignonPolicy SignonPolicy::load(const QString &path)
+SignonPolicy SignonPolicy::load(const QString &path, uint owner)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("quibo-signon: the access policy \"%s\" cannot be read; every token is refused", qPrintable(path));
+        return SignonPolicy();
+    }
+    // Whoever could change the policy could grant themselves the tokens.
+    struct stat st;
+    struct stat folder;
+    if (fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != owner || (st.st_mode & 022) != 0
+        || stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0
+        || folder.st_uid != owner || (folder.st_mode & 022) != 0) {
+        qWarning("quibo-signon: the access policy \"%s\" can be changed by others; every token is refused",
+                 qPrintable(path));
         return SignonPolicy();
     }
     QString problem;
@@ -77,9 +89,35 @@ QStringList SignonPolicy::tokensOf(const QString &executable) const
 
 bool SignonPolicy::allows(const QString &executable, const QString &token) const
 {
-    if (token.isEmpty())
+    if (token.isEmpty() || !governs(token))
         return false;
-    if (!governs(token))
-        return true;
     return tokensOf(executable).contains(token);
+}
+
+QString SignonPolicy::executableOf(uint pid)
+{
+    if (pid == 0)
+        return QString();
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    // A binary replaced on disk is not the one the policy names.
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        return QString();
+    return exe;
+}
+
+QByteArray SignonPolicy::startTimeOf(uint pid)
+{
+    if (pid == 0)
+        return QByteArray();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = stat.readAll();
+    // After the name, which may hold anything: state is field 3, the start
+    // time field 22.
+    const int end = line.lastIndexOf(')');
+    if (end < 0)
+        return QByteArray();
+    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
 }

@@ -1,6 +1,7 @@
 #ifndef QUIBO_SIGNONPOLICY_H
 #define QUIBO_SIGNONPOLICY_H
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -13,17 +14,18 @@
 //   /usr/bin/quiboplugin  account-plugin-quibo::quibo-access
 //
 // A token named anywhere in the policy is governed by it: only the listed
-// executables hold it. Tokens the policy never names belong to other
-// programs and stay as open as the sign-on store makes them. A policy with
-// a damaged line is invalid as a whole: it governs every token and grants
-// none.
+// executables hold it. A token the policy never names belongs to nobody. A
+// policy with a damaged line is invalid as a whole: it governs every token
+// and grants none.
 class SignonPolicy
 {
 public:
     SignonPolicy();
 
     static SignonPolicy parse(const QByteArray &text, QString *problem = nullptr);
-    static SignonPolicy load(const QString &path);
+    // Reads the policy at `path`, a regular file that only `owner` can
+    // change, in a folder that only `owner` can change; else none.
+    static SignonPolicy load(const QString &path, uint owner);
 
     bool isValid() const;
     bool governs(const QString &token) const;
@@ -31,6 +33,11 @@ public:
     QStringList tokensOf(const QString &executable) const;
     // May a process running `executable` act under `token`?
     bool allows(const QString &executable, const QString &token) const;
+
+    // The resolved executable of a process; empty when gone or replaced.
+    static QString executableOf(uint pid);
+    // When a process started, in the kernel's clock ticks; empty when gone.
+    static QByteArray startTimeOf(uint pid);
 
 private:
     bool m_valid = false;

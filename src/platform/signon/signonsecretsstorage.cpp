@@ -1,6 +1,8 @@
 #include "signonsecretsstorage.h"
 
 #include "keyfile.h"
+#include "signonaccesscontrol.h"
+#include "signondconfig.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -129,6 +131,8 @@ bool SignonSecretsStorage::initialize(const QVariantMap &configuration)
     }
     const QString name = configuration.value(QStringLiteral("name")).toString();
     const QString base = name.isEmpty() ? QDir::currentPath() : QFileInfo(name).absolutePath();
+    if (!name.isEmpty())
+        SignondConfig::useStoragePath(base);
     const QString folder = QDir(base).filePath(QStringLiteral("quibo-secrets"));
     const QString dbPath = QDir(folder).filePath(QStringLiteral("secrets.db"));
     const QString keyPath = configuration.value(QStringLiteral("keyFile"), defaultKeyFile()).toString();
@@ -202,9 +206,21 @@ bool SignonSecretsStorage::clear()
     return q.exec(QStringLiteral("DELETE FROM credentials")) && q.exec(QStringLiteral("DELETE FROM data"));
 }
 
+namespace {
+// A store the access control refused writes no secret either, whatever
+// became of the rest of it.
+bool refused()
+{
+    if (!SignonAccessControl::refusingStore())
+        return false;
+    qWarning("quibo-signon: no secret is written for a refused store");
+    return true;
+}
+} // namespace
+
 bool SignonSecretsStorage::updateCredentials(const quint32 id, const QString &username, const QString &password)
 {
-    if (!isOpen())
+    if (!isOpen() || refused())
         return false;
     QByteArray plain;
     {
@@ -293,7 +309,7 @@ QVariantMap SignonSecretsStorage::loadData(quint32 id, quint32 method)
 
 bool SignonSecretsStorage::storeData(quint32 id, quint32 method, const QVariantMap &data)
 {
-    if (!isOpen())
+    if (!isOpen() || refused())
         return false;
     if (data.isEmpty())
         return removeData(id, method);

@@ -1,0 +1,15 @@
+#include "coreimages.h"
+
+#include <QtGlobal>
+
+#include <sys/resource.h>
+
+bool keepOutOfCoreImages()
+{
+    const struct rlimit none = {0, 0};
+    if (setrlimit(RLIMIT_CORE, &none) != 0) {
+        qWarning("core images of this process cannot be turned off");
+        return false;
+    }
+    return true;
+}
