@@ -13,6 +13,7 @@
 #include "mseparator.h"
 
 #include <QItemSelectionModel>
+#include <QSet>
 
 BlockedContactsListModel::BlockedContactsListModel(const QStringList &contacts, QObject *parent)
     : QAbstractListModel(parent)
@@ -36,9 +37,49 @@ QVariant BlockedContactsListModel::data(const QModelIndex &index, int role) cons
 
 void BlockedContactsListModel::setContacts(const QStringList &contacts)
 {
-    beginResetModel();
-    m_contacts = contacts;
-    endResetModel();
+    const QSet<QString> wanted(contacts.cbegin(), contacts.cend());
+    if (wanted.size() != contacts.size()) {
+        beginResetModel();
+        m_contacts = contacts;
+        endResetModel();
+        return;
+    }
+    // Runs of rows that go, from the end so that the rows before keep their numbers.
+    for (int row = m_contacts.size() - 1; row >= 0;) {
+        if (wanted.contains(m_contacts.at(row))) {
+            --row;
+            continue;
+        }
+        const int last = row;
+        while (row >= 0 && !wanted.contains(m_contacts.at(row)))
+            --row;
+        beginRemoveRows(QModelIndex(), row + 1, last);
+        m_contacts.erase(m_contacts.begin() + row + 1, m_contacts.begin() + last + 1);
+        endRemoveRows();
+    }
+    const QSet<QString> kept(m_contacts.cbegin(), m_contacts.cend());
+    int at = 0;
+    for (int i = 0; i < contacts.size();) {
+        if (at < m_contacts.size() && m_contacts.at(at) == contacts.at(i)) {
+            ++at;
+            ++i;
+            continue;
+        }
+        if (kept.contains(contacts.at(i))) {
+            // Reordered: no selection can follow that.
+            beginResetModel();
+            m_contacts = contacts;
+            endResetModel();
+            return;
+        }
+        const int first = i;
+        while (i < contacts.size() && !kept.contains(contacts.at(i)))
+            ++i;
+        beginInsertRows(QModelIndex(), at, at + (i - first) - 1);
+        for (int k = first; k < i; ++k)
+            m_contacts.insert(at++, contacts.at(k));
+        endInsertRows();
+    }
 }
 
 BlockedContactsListItemCreator::BlockedContactsListItemCreator()

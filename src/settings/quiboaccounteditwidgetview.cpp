@@ -13,6 +13,7 @@
 #include "quibocallforwardingsheet.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
+#include "settingsformat.h"
 
 #include "credentialdialog.h"
 #include "infobanner.h"
@@ -316,6 +317,10 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             applyPolicy(d->callPrivacy, m->callAccessPolicy());
         } else if (name == "blockedContacts") {
             d->blockedContacts = m->blockedContacts();
+            // An open page follows the connection; its selection stays.
+            if (d->blockedContactsPage)
+                d->blockedContactsPage->setBlockedContacts(SettingsFormat::withoutIdentifiers(
+                    d->blockedContacts, d->controller->settingsStore()->contactsToUnblock()));
         } else if (name == "forwardingContact") {
             d->forwardingItem->forwardingSwitch()->setChecked(m->forwardingHandle() != 0);
             refreshForwardingSubtitle();
@@ -598,7 +603,9 @@ void QuiboAccountEditWidgetView::onProfilepageCancelled()
 
 void QuiboAccountEditWidgetView::onBlockingListItemClicked()
 {
-    if (d->blockedContacts.isEmpty()) {
+    const QStringList offered =
+        SettingsFormat::withoutIdentifiers(d->blockedContacts, d->controller->settingsStore()->contactsToUnblock());
+    if (offered.isEmpty()) {
         AccountsUI::showInfoBanner(qtTrId("qtn_quib_no_blocked_contacts"), MInfoBanner::BannerType(0), 3000,
                                    QStringLiteral("warning_snd"));
         return;
@@ -611,18 +618,16 @@ void QuiboAccountEditWidgetView::onBlockingListItemClicked()
                 &MSceneWindow::disappear);
     }
     d->blockedContactsPage->setAccountName(d->controller->setupContext()->username());
-    d->blockedContactsPage->setBlockedContacts(d->blockedContacts);
+    d->blockedContactsPage->setBlockedContacts(offered);
     d->blockedContactsPage->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
 }
 
 void QuiboAccountEditWidgetView::unblockingList(QStringList list)
 {
-    // The staged list is what is unblocked when the account is stored; the
-    // page, opened again, no longer offers what is staged already.
-    QStringList staged = list;
-    for (const QString &contact : qAsConst(list))
-        d->blockedContacts.removeAll(contact);
-    d->controller->settingsStore()->setContactsToUnblock(staged);
+    // The store holds every choice of every visit until Done; the page
+    // offers only what is not chosen yet.
+    QuiboAccountSettingsStore *store = d->controller->settingsStore();
+    store->setContactsToUnblock(SettingsFormat::withIdentifiers(store->contactsToUnblock(), list));
 }
 
 // Privacy.

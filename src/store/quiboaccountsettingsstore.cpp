@@ -92,6 +92,15 @@ struct QuiboAccountSettingsStore::Private {
     // The roster's proxy that getBlockingList() read last (its generation);
     // 0 before.
     quint64 rosterRead = 0;
+    // Blocking changes that came while a read was under way: a read may
+    // predate them, so they are applied over its answer again.
+    bool readingBlocked = false;
+    QList<QPair<QStringList, QStringList>> blockingChangesDuringRead;
+    void applyBlockingChange(const QStringList &blocked, const QStringList &unblocked)
+    {
+        blockedContacts = SettingsFormat::withIdentifiers(SettingsFormat::withoutIdentifiers(blockedContacts, unblocked),
+                                                          blocked);
+    }
     StoreUnits::Profile profile;
     // Owned by the connection's interface cache; QPointer drops them with an
     // earlier connection that is gone.
@@ -186,6 +195,17 @@ QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
     d->lightFeatures = d->connectionFeatures;
     d->lightFeatures.remove(Tp::Connection::FeatureRoster);
     d->roster.reset(new RosterLink(d->connectionFeatures));
+    // The settings follow blocking on the connection while they are open;
+    // what is staged for unblocking stays.
+    connect(d->roster.get(), &RosterLink::blockingChanged, this,
+            [this](const QStringList &blocked, const QStringList &unblocked) {
+                if (!d->rosterRead || d->rosterRead != d->roster->generation())
+                    return;
+                if (d->readingBlocked)
+                    d->blockingChangesDuringRead.append(qMakePair(blocked, unblocked));
+                d->applyBlockingChange(blocked, unblocked);
+                Q_EMIT blockedContactsRetrieved();
+            });
     // Marshalling of the Telepathy types (UIntList, ContactAttributesMap,
     // ContactInfoFieldList...) before any call uses them.
     Tp::registerTypes();
@@ -439,6 +459,11 @@ uint QuiboAccountSettingsStore::forwardingHandleValue() const
 QStringList QuiboAccountSettingsStore::blockedContacts() const
 {
     return d->blockedContacts;
+}
+
+QStringList QuiboAccountSettingsStore::contactsToUnblock() const
+{
+    return d->unblocking.identifiers;
 }
 
 QString QuiboAccountSettingsStore::connectionStatus() const
@@ -821,12 +846,17 @@ void QuiboAccountSettingsStore::getBlockingList()
     if (previous != d->rosterRead && !d->unblocking.identifiers.isEmpty())
         d->resolveContactsToUnblock(this);
     // Read in the roster's thread, in allKnownContacts() order.
+    d->blockingChangesDuringRead.clear();
+    d->readingBlocked = true;
     RosterReply *read = d->roster->readBlocked(RosterReadTimeoutMs);
     const quint64 readOn = d->rosterRead;
     connect(read, &Tp::PendingOperation::finished, this, [this, read, readOn] {
         // Answers of an earlier connection's roster count no more.
         if (readOn != d->rosterRead)
             return;
+        d->readingBlocked = false;
+        const auto changes = std::move(d->blockingChangesDuringRead);
+        d->blockingChangesDuringRead.clear();
         if (read->isError()) {
             if (read->errorName() != RosterLink::NoContactManager) {
                 qWarning() << "Blocked contacts not read" << read->errorName() << read->errorMessage();
@@ -835,6 +865,8 @@ void QuiboAccountSettingsStore::getBlockingList()
             qWarning() << "0 contact mgr";
         } else {
             d->blockedContacts = read->result();
+            for (const auto &change : changes)
+                d->applyBlockingChange(change.first, change.second);
             qWarning() << "Blocked contacts read:" << d->blockedContacts.size();
         }
         if (!d->blockedContacts.isEmpty())

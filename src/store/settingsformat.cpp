@@ -5,6 +5,7 @@
 #include <QDebug>
 
 #include <QPair>
+#include <QSet>
 #include <QVector>
 
 #include <algorithm>
@@ -190,6 +191,33 @@ QString formatBalance(int amount, uint scale, const QString &currency, const MLo
         return locale.formatCurrency(value, currency);
     const int decimals = int(qMin(scale, MaxBalanceDecimals));
     return QStringLiteral("%L1 %2").arg(value, 0, 'f', decimals).arg(currency);
+}
+
+QStringList withoutIdentifiers(const QStringList &list, const QStringList &gone)
+{
+    if (gone.isEmpty())
+        return list;
+    const QSet<QString> drop(gone.cbegin(), gone.cend());
+    QStringList kept;
+    kept.reserve(list.size());
+    for (const QString &id : list) {
+        if (!drop.contains(id))
+            kept << id;
+    }
+    return kept;
+}
+
+QStringList withIdentifiers(const QStringList &list, const QStringList &added)
+{
+    QStringList all = list;
+    QSet<QString> seen(list.cbegin(), list.cend());
+    for (const QString &id : added) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            all << id;
+        }
+    }
+    return all;
 }
 
 } // namespace SettingsFormat

@@ -33,6 +33,12 @@ bool isHeldByProfileMap(const Tp::ContactInfoField &field);
 // three-letter code, else the number with scale decimals and the text.
 QString formatBalance(int amount, uint scale, const QString &currency, const MLocale &locale);
 
+// Lists of contact identifiers (blocked, chosen for unblocking), in linear
+// time. `list` without the identifiers of `gone`, order kept.
+QStringList withoutIdentifiers(const QStringList &list, const QStringList &gone);
+// `list` followed by the identifiers of `added` that it lacks, once each.
+QStringList withIdentifiers(const QStringList &list, const QStringList &added);
+
 } // namespace SettingsFormat
 
 #endif

@@ -19,6 +19,7 @@
 #include "mtextedit.h"
 
 #include <QBuffer>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void forwardingEntry();
 
     void blockedContactsModel();
+    void blockedContactsReplaced_data();
+    void blockedContactsReplaced();
     void blockedContactsPage();
 
     void avatarDecoding_data();
@@ -183,10 +186,50 @@ void TestSettingsParts::blockedContactsModel()
     for (int role : {int(Qt::DecorationRole), int(Qt::EditRole), int(Qt::ToolTipRole), int(Qt::UserRole)})
         QVERIFY2(!model.data(model.index(0), role).isValid(), qPrintable(QString::number(role)));
     QVERIFY(!model.data(model.index(3, 0), Qt::DisplayRole).isValid());
-    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     model.setContacts({QStringLiteral("one")});
-    QCOMPARE(reset.count(), 1);
     QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("one"));
+}
+
+void TestSettingsParts::blockedContactsReplaced_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("stillSelected");
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
+    QTest::newRow("one added at the end") << QStringList{a, b} << QStringList{b} << QStringList{a, b, c} << QStringList{b};
+    QTest::newRow("added in between") << QStringList{a, c} << QStringList{a, c} << QStringList{a, b, c, d}
+                                      << QStringList{a, c};
+    QTest::newRow("selected one removed") << QStringList{a, b, c} << QStringList{b, c} << QStringList{a, c}
+                                          << QStringList{c};
+    QTest::newRow("removed and added") << QStringList{a, b, c} << QStringList{a} << QStringList{a, d} << QStringList{a};
+    QTest::newRow("all replaced") << QStringList{a, b} << QStringList{a} << QStringList{c, d} << QStringList();
+    QTest::newRow("reordered") << QStringList{a, b, c} << QStringList{a} << QStringList{c, b, a} << QStringList();
+    QTest::newRow("emptied") << QStringList{a, b} << QStringList{a, b} << QStringList() << QStringList();
+    QTest::newRow("twice the same") << QStringList{a} << QStringList{a} << QStringList{b, b} << QStringList();
+}
+
+// New identifiers for the rows: the rows that stay keep their selection.
+void TestSettingsParts::blockedContactsReplaced()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, stillSelected);
+    BlockedContactsListModel model(before);
+    QItemSelectionModel selection(&model);
+    for (const QString &id : selected)
+        selection.select(model.index(before.indexOf(id)), QItemSelectionModel::Select);
+    model.setContacts(after);
+    QStringList shown, chosen;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown << model.index(row).data().toString();
+        if (selection.isRowSelected(row, QModelIndex()))
+            chosen << model.index(row).data().toString();
+    }
+    QCOMPARE(shown, after);
+    QCOMPARE(chosen, stillSelected);
 }
 
 // The page on a window, used as a user does: rows tapped, the tool bar's

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void carriedThrough();
     void formatBalance_data();
     void formatBalance();
+    void identifierLists_data();
+    void identifierLists();
 };
 
 void TestSettingsFormat::parseContactInfo_data()
@@ -269,6 +271,32 @@ void TestSettingsFormat::formatBalance()
         QCOMPARE(shown, finnish.formatCurrency(value, currency));
     else
         QCOMPARE(shown, text);
+}
+
+void TestSettingsFormat::identifierLists_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("other");
+    QTest::addColumn<QStringList>("without");
+    QTest::addColumn<QStringList>("with");
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
+    QTest::newRow("nothing else") << QStringList{a, b} << QStringList() << QStringList{a, b} << QStringList{a, b};
+    QTest::newRow("disjoint") << QStringList{a} << QStringList{b, c} << QStringList{a} << QStringList{a, b, c};
+    QTest::newRow("overlap, order of the list kept")
+        << QStringList{c, a, b} << QStringList{a, c} << QStringList{b} << QStringList{c, a, b};
+    QTest::newRow("repeats in the other once") << QStringList{a} << QStringList{b, b, a} << QStringList{}
+                                               << QStringList{a, b};
+    QTest::newRow("empty list") << QStringList() << QStringList{a} << QStringList() << QStringList{a};
+}
+
+void TestSettingsFormat::identifierLists()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, other);
+    QFETCH(QStringList, without);
+    QFETCH(QStringList, with);
+    QCOMPARE(SettingsFormat::withoutIdentifiers(list, other), without);
+    QCOMPARE(SettingsFormat::withIdentifiers(list, other), with);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFormat)
