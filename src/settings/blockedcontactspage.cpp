@@ -4,9 +4,11 @@
 #include "quiboheaderitem.h"
 
 #include "infobanner.h"
+#include "outsidetext.h"
 
 #include "maction.h"
 #include "mbutton.h"
+#include "mlabel.h"
 #include "mlayout.h"
 #include "mlistitem.h"
 #include "mpannableviewport.h"
@@ -94,7 +96,10 @@ void BlockedContactsListItemCreator::updateCell(const QModelIndex &index, MWidge
     auto *item = qobject_cast<MBasicListItem *>(cell);
     if (!item)
         return;
-    item->setTitle(index.data(Qt::DisplayRole).toString());
+    // Shown as plain text without control characters; the model keeps the
+    // identifier as the service gave it, for unblocking.
+    item->titleLabelWidget()->setTextFormat(Qt::PlainText);
+    item->setTitle(OutsideText::cleaned(index.data(Qt::DisplayRole).toString()));
     item->setStyleName(QStringLiteral("CommonBasicListItemInverted"));
 }
 

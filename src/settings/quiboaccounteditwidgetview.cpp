@@ -31,6 +31,7 @@
 #include "mstylablewidget.h"
 #include "mtextedit.h"
 #include "mtheme.h"
+#include "outsidetext.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -41,6 +42,13 @@
 
 namespace {
 const QString online = QStringLiteral("Online");
+
+// The balance is the service's text: isolated, so that it cannot turn the
+// words around it.
+QString creditTitleText(const QString &balance)
+{
+    return qtTrId("qtn_quib_quibo_credit").arg(OutsideText::isolated(balance));
+}
 const QString panelStyle = QStringLiteral("CommonPanelInverted");
 const QString switchStyle = QStringLiteral("CommonRightSwitchInverted");
 
@@ -163,7 +171,7 @@ void QuiboAccountEditWidgetView::buildLayout()
     d->screenNameEdit->setInputMethodAutoCapitalizationEnabled(false);
     d->screenNameEdit->setStyleName(QStringLiteral("CommonSingleInputFieldLabeledInverted"));
     d->screenNameEdit->attachToolbar(d->attributeExtensionId);
-    d->screenNameEdit->setText(m->screenName());
+    d->screenNameEdit->setText(OutsideText::cleaned(m->screenName()));
     policy->addItem(d->screenNameEdit);
 
     // 5. Spacer.
@@ -220,8 +228,10 @@ void QuiboAccountEditWidgetView::buildLayout()
         return panel;
     };
     const QString accountPage = QuiboWebAddresses::webSitePage(QStringLiteral("/go/myaccount")).toString();
-    d->creditPanel = linkPanel(qtTrId("qtn_quib_quibo_credit").arg(m->currencyValue()), accountPage,
+    d->creditPanel = linkPanel(creditTitleText(m->currencyValue()), accountPage,
                                firstLengthVariant(qtTrId("qtn_quib_buy_more")), &d->creditTitle);
+    // The balance comes from the service: never markup.
+    d->creditTitle->setTextFormat(Qt::PlainText);
     policy->addItem(d->creditPanel);
 
     // 10, 11. Privacy.
@@ -306,11 +316,11 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             else if (!d->offline && context->accountEnabled())
                 setSettingsEnabled(true);
         } else if (name == "screenName") {
-            d->screenNameEdit->setText(m->screenName());
+            d->screenNameEdit->setText(OutsideText::cleaned(m->screenName()));
         } else if (name == "avatarData") {
             showAvatar();
         } else if (name == "currencyValue") {
-            d->creditTitle->setText(qtTrId("qtn_quib_quibo_credit").arg(m->currencyValue()));
+            d->creditTitle->setText(creditTitleText(m->currencyValue()));
         } else if (name == "chatAccessPolicy") {
             applyPolicy(d->imPrivacy, m->chatAccessPolicy());
         } else if (name == "callAccessPolicy") {
@@ -331,10 +341,10 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
                 d->offline = false;
                 // Back online the edit shows the store's name (staged or
                 // live), which the model already holds and will not repeat.
-                d->screenNameEdit->setText(m->screenName());
+                d->screenNameEdit->setText(OutsideText::cleaned(m->screenName()));
                 setSettingsEnabled(true);
             } else {
-                d->screenNameEdit->setText(context->nickname());
+                d->screenNameEdit->setText(OutsideText::cleaned(context->nickname()));
                 d->offline = true;
                 if (d->forwardingSheet)
                     d->forwardingSheet->disappear();
@@ -389,7 +399,7 @@ void QuiboAccountEditWidgetView::applyPolicy(MComboBox *choice, uint value)
 void QuiboAccountEditWidgetView::refreshForwardingSubtitle()
 {
     d->forwardingItem->setSubtitle(d->forwardingItem->forwardingSwitch()->isChecked()
-                                       ? d->controller->model()->forwardingContact()
+                                       ? OutsideText::cleaned(d->controller->model()->forwardingContact())
                                        : qtTrId("qtn_quib_call_disabled"));
 }
 
@@ -484,7 +494,7 @@ void QuiboAccountEditWidgetView::forwardingItemClicked()
         connect(d->forwardingSheet.data(), &MSceneWindow::disappearing, this,
                 &QuiboAccountEditWidgetView::onForwardingSheetDisappearing);
     }
-    d->forwardingSheet->setForwardingContact(d->controller->model()->forwardingContact());
+    d->forwardingSheet->setForwardingContact(OutsideText::cleaned(d->controller->model()->forwardingContact()));
     d->forwardingSheet->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
 }
 

@@ -5,6 +5,7 @@
 #include "mlocale.h"
 #include "pendingsequence.h"
 #include "rosterlink.h"
+#include "outsidetext.h"
 #include "settingsformat.h"
 #include "settingunits.h"
 
@@ -276,7 +277,8 @@ void QuiboAccountSettingsStore::onAccountManagerReady(Tp::PendingOperation *op)
 void QuiboAccountSettingsStore::quiboAccountReady(Tp::PendingOperation *op)
 {
     if (op->isError()) {
-        qWarning() << "Account could not become ready" << op->errorMessage() << op->errorName();
+        qWarning() << "Account could not become ready"
+                   << OutsideText::logExcerpt(op->errorMessage()) << op->errorName();
         Q_EMIT initFailed();
         return;
     }
@@ -358,7 +360,8 @@ void QuiboAccountSettingsStore::Private::endConnectionReady(QuiboAccountSettings
         return;
     if (failed) {
         attemptEnded = true;
-        qWarning() << "Connection could not become ready" << failed->errorMessage() << failed->errorName();
+        qWarning() << "Connection could not become ready"
+                   << OutsideText::logExcerpt(failed->errorMessage()) << failed->errorName();
         Q_EMIT store->initFailed();
         return;
     }
@@ -498,7 +501,7 @@ void QuiboAccountSettingsStore::getScreenName()
 
 void QuiboAccountSettingsStore::onScreenNameChange(const QString &newScreenName)
 {
-    qWarning() << Q_FUNC_INFO << newScreenName;
+    qWarning() << Q_FUNC_INFO << OutsideText::logExcerpt(newScreenName);
     d->keptStaged(d->screenName.value.setLive(newScreenName), "screen name");
     Q_EMIT screenNameRetrieved();
 }
@@ -524,7 +527,7 @@ void QuiboAccountSettingsStore::getAvatar()
     const Tp::Avatar avatar = d->account->avatar();
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
-        qWarning() << "Found  a proper image with type" << avatar.MIMEType;
+        qWarning() << "Found  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
     } else {
         qWarning() << "Got a 0 Avatar image";
         QMetaObject::invokeMethod(this, "requestAvatarData", Qt::QueuedConnection);
@@ -573,7 +576,7 @@ void QuiboAccountSettingsStore::onAvatarChange(const Tp::Avatar &avatar)
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
         Q_EMIT avatarRetrieved();
-        qWarning() << "Received  a proper image with type" << avatar.MIMEType;
+        qWarning() << "Received  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
     } else {
         qWarning() << "Received a  0 Avatar image";
     }
@@ -637,7 +640,8 @@ bool readPolicy(Tp::PendingOperation *op, const char *property, uint *policy)
         return false;
     }
     if (read->isError()) {
-        qWarning() << "Could not read" << property << read->errorName() << read->errorMessage();
+        qWarning() << "Could not read" << property << read->errorName()
+                   << OutsideText::logExcerpt(read->errorMessage());
         *policy = QuiboAccountSettingsStore::PolicyNotAvailable;
     } else {
         *policy = read->result().toUInt();
@@ -759,7 +763,7 @@ void QuiboAccountSettingsStore::onForwardingIdentifierObtained(Tp::PendingOperat
         qWarning() << "Dropped the contact of an earlier forwarding handle";
         return;
     }
-    qWarning() << "Contact name" << identifier;
+    qWarning() << "Contact name" << OutsideText::logExcerpt(identifier);
     Q_EMIT callForwardingSettingsRetrieved();
 }
 
@@ -814,7 +818,7 @@ void QuiboAccountSettingsStore::onForwardingHandleRetrieved(Tp::PendingOperation
 {
     qWarning() << Q_FUNC_INFO;
     if (op->isError()) {
-        qWarning() << "Cannot get handle for current id" << d->forwarding.contact.value();
+        qWarning() << "Cannot get handle for current id" << OutsideText::logExcerpt(d->forwarding.contact.value());
         Q_EMIT forwardingHandle(0);
         return;
     }
@@ -859,7 +863,8 @@ void QuiboAccountSettingsStore::getBlockingList()
         d->blockingChangesDuringRead.clear();
         if (read->isError()) {
             if (read->errorName() != RosterLink::NoContactManager) {
-                qWarning() << "Blocked contacts not read" << read->errorName() << read->errorMessage();
+                qWarning() << "Blocked contacts not read" << read->errorName()
+                           << OutsideText::logExcerpt(read->errorMessage());
                 return;
             }
             qWarning() << "0 contact mgr";
@@ -934,7 +939,8 @@ void QuiboAccountSettingsStore::getProfileDetails()
 void QuiboAccountSettingsStore::contactInfoRetrieved(Tp::PendingOperation *op)
 {
     if (op->isError()) {
-        qWarning() << "Could not retrieve contact info" << op->errorMessage() << op->errorName();
+        qWarning() << "Could not retrieve contact info"
+                   << OutsideText::logExcerpt(op->errorMessage()) << op->errorName();
         return;
     }
     if (auto *info = qobject_cast<Tp::PendingContactInfo *>(op)) {
@@ -1019,7 +1025,8 @@ Tp::PendingOperation *QuiboAccountSettingsStore::storeSettings()
         d->commits.removeAll(nullptr);
         const QStringList failed = commit->failedSteps();
         if (!failed.isEmpty())
-            qWarning() << "Settings not stored:" << failed << commit->errorName() << commit->errorMessage();
+            qWarning() << "Settings not stored:" << failed << commit->errorName()
+                       << OutsideText::logExcerpt(commit->errorMessage());
         d->startNextCommit();
         Q_EMIT settingsStored(failed.isEmpty(), failed);
     });

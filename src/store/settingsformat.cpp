@@ -1,5 +1,7 @@
 #include "settingsformat.h"
 
+#include "outsidetext.h"
+
 #include "mlocale.h"
 
 #include <QDebug>
@@ -22,6 +24,7 @@ const QString TelPrefix = QStringLiteral("tel;");
 const QString CountryParameter = QStringLiteral("X-ISO-COUNTRY=");
 const int CountryEntry = 6;
 const int AddressParts = 7;
+const char OddPhoneType[] = "Received TEL parameter type incorrect";
 // A 32-bit amount has at most ten digits; more decimals than this only add zeros.
 const uint MaxBalanceDecimals = 30;
 
@@ -76,15 +79,18 @@ bool isHeldByProfileMap(const Tp::ContactInfoField &f)
 }
 
 void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
-                       const MLocale &locale)
+                       const MLocale &locale, OutsideText::RepeatedWarning *odd)
 {
+    OutsideText::RepeatedWarning own(OddPhoneType);
+    if (!odd)
+        odd = &own;
     const int count = qMin(parameters.size(), values.size());
     for (int i = 0; i < count; ++i) {
         const QString type = phoneType(parameters.at(i));
         // A fax or pager number is no mobile number: it goes back to the
         // service as it came, never in place of one of the three.
         if (!isPhoneType(type)) {
-            qWarning() << "Received TEL parameter type incorrect" << type;
+            odd->note(type);
             continue;
         }
         const QString key = type.isEmpty() ? Tel : TelPrefix + type;
@@ -97,14 +103,17 @@ void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fiel
     // Collected first and stored once, so many addresses cost no copying.
     QStringList emails;
     bool sawEmail = false;
+    // Thousands of odd fields give one warning of each kind (phones first).
+    OutsideText::RepeatedWarning partialAddresses("Received Address is partial so we dropped it?");
+    OutsideText::RepeatedWarning oddPhones(OddPhoneType);
     for (const Tp::ContactInfoField &f : fields) {
         if (f.fieldValue.isEmpty())
             continue;
         if (f.fieldName == Tel) {
-            parsePhoneNumbers(profile, f.parameters, f.fieldValue, locale);
+            parsePhoneNumbers(profile, f.parameters, f.fieldValue, locale, &oddPhones);
         } else if (f.fieldName == Adr) {
             if (f.fieldValue.size() != AddressParts)
-                qWarning() << "Received Address is partial so we dropped it?";
+                partialAddresses.note(QString());
             else
                 profile->insert(Adr, f.fieldValue);
         } else if (f.fieldName == Email) {

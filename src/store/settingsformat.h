@@ -10,6 +10,9 @@
 #include <QVariantMap>
 
 class MLocale;
+namespace OutsideText {
+class RepeatedWarning;
+}
 
 namespace SettingsFormat {
 
@@ -17,9 +20,11 @@ namespace SettingsFormat {
 // do not mention stay; "email" is rebuilt from the fields' e-mail addresses.
 // A "tel" of a type other than home, work and cell is left out of the map.
 void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fields, const MLocale &locale);
-// One "tel" field: parameter i gives the key of value i.
+// One "tel" field: parameter i gives the key of value i. Values of other
+// types are counted in `odd` (warned about once by its owner); without one,
+// once for this field.
 void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
-                       const MLocale &locale);
+                       const MLocale &locale, OutsideText::RepeatedWarning *odd = nullptr);
 // The profile map as fields, in key order. `received` is what the service
 // sent: its fields that the map cannot hold go back unchanged in their place
 // in that order, and parameters and further values of fields the map holds

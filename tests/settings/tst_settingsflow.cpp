@@ -179,7 +179,9 @@ void TestSettingsFlow::changesReachService()
 
     // What the service holds.
     UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
-    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(MLocale().formatCurrency(12.5, QStringLiteral("EUR"))));
+    // The service's balance, isolated in its sentence.
+    const QString balance = QChar(0x2068) + MLocale().formatCurrency(12.5, QStringLiteral("EUR")) + QChar(0x2069);
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
     UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     QCOMPARE(view->imPrivacyChoice()->currentIndex(), 0);
     UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));

@@ -7,6 +7,7 @@
 #include "storefixture.h"
 #include "uidriver.h"
 #include "zephraclient.h"
+#include "logcapture.h"
 
 #include "blockedcontactspage.h"
 #include "callforwardingitem.h"
@@ -27,6 +28,7 @@
 #include "mimagewidget.h"
 #include "minfobanner.h"
 #include "mlabel.h"
+#include "mlistitem.h"
 #include "mmessagebox.h"
 #include "mlocale.h"
 #include "mtextedit.h"
@@ -48,6 +50,13 @@ bool addSecondUser()
 {
     return ZephraTest::controlOk(QStringLiteral("AddUser"), {QLatin1String(SecondName), QLatin1String(SecondPassword),
                                                             QStringLiteral("second@example.org")});
+}
+
+// The balance as the credit row puts it into its sentence: between the
+// first-strong and pop directional isolates.
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
 }
 
 QStringList entries(const MComboBox *choice)
@@ -75,6 +84,8 @@ private Q_SLOTS:
     void forwardingSheet();
     void forwardingSwitchWithoutTarget();
     void unblockContact();
+    void serviceTextShownSafely_data();
+    void serviceTextShownSafely();
     void rightToLeft();
 
 private:
@@ -117,7 +128,7 @@ void TestSettingsView::rowsFromService()
     QuiboAccountEditWidgetView *view = m_run->view;
     UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
     const QString balance = MLocale().formatCurrency(12.5, QStringLiteral("EUR"));
-    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(isolated(balance)));
     UI_TRY_COMPARE(view->callPrivacyChoice()->currentText(), qtTrId("qtn_quib_allow_only_contacts"));
     QCOMPARE(view->imPrivacyChoice()->currentText(), qtTrId("qtn_quib_allow_anyone"));
     UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
@@ -192,7 +203,7 @@ void TestSettingsView::offlineAndBack()
     QCOMPARE(entries(view->callPrivacyChoice()), QStringList{notAvailable});
     QCOMPARE(entries(view->imPrivacyChoice()), QStringList{notAvailable});
     QCOMPARE(view->callPrivacyChoice()->currentText(), notAvailable);
-    QCOMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(notAvailable));
+    QCOMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(isolated(notAvailable)));
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
     QCOMPARE(view->forwardingItem()->subtitle(), qtTrId("qtn_quib_call_disabled"));
     QCOMPARE(view->screenNameEdit()->text(), QLatin1String(ZephraTest::DemoName)); // the account's nickname
@@ -217,7 +228,7 @@ void TestSettingsView::offlineAndBack()
     UI_TRY_COMPARE_WITH_TIMEOUT(entries(view->callPrivacyChoice()), (QStringList{qtTrId("qtn_quib_allow_anyone"), qtTrId("qtn_quib_allow_only_contacts")}), 20000);
     UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     const QString balance = MLocale().formatCurrency(12.5, QStringLiteral("EUR"));
-    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(isolated(balance)));
     UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
     QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(view->screenNameEdit()->isEnabled());
@@ -429,6 +440,73 @@ void TestSettingsView::unblockContact()
     // Nothing reaches the service before Done.
     QVERIFY(StoreTest::userState(QLatin1String(ZephraTest::DemoName)).value(QStringLiteral("roster")).toArray().at(3)
                 .toObject().value(QStringLiteral("blocked")).toBool());
+}
+
+void TestSettingsView::serviceTextShownSafely_data()
+{
+    QTest::addColumn<QString>("text");  // from the service: forwarding target, blocked contact, currency
+    QTest::addColumn<QString>("shown"); // on the forwarding and blocked rows
+    QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + QStringLiteral("+358401234567")
+                                            << QStringLiteral("+358401234567");
+    QTest::newRow("control characters") << QStringLiteral("+3584\x01\x1b" "0123\n4567") << QStringLiteral("+35840123 4567");
+    QTest::newRow("markup") << QStringLiteral("<a href=\"http://example.org/\">tap</a>")
+                            << QStringLiteral("<a href=\"http://example.org/\">tap</a>");
+    QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('7')) << QString(1 << 20, QLatin1Char('7'));
+}
+
+// What the service says is shown as plain text, without control
+// characters, and the balance isolated in its sentence; the log holds
+// excerpts only.
+void TestSettingsView::serviceTextShownSafely()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QVERIFY(StoreTest::changeDemo([&text](QJsonObject &state) {
+        state[QStringLiteral("forwarding")] = text;
+        QJsonArray roster = state.value(QStringLiteral("roster")).toArray();
+        roster.append(QJsonObject{{QStringLiteral("id"), text}, {QStringLiteral("blocked"), true}});
+        state[QStringLiteral("roster")] = roster;
+        state[QStringLiteral("balance")] = QJsonObject{{QStringLiteral("amount"), 1250}, {QStringLiteral("scale"), 2},
+                                                       {QStringLiteral("currency"), text}};
+    }));
+    LogCapture log;
+    QVERIFY(openDemo());
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->forwardingItem()->subtitle(), shown, 10000);
+    QCOMPARE(view->forwardingItem()->subtitleLabelWidget()->focusPolicy(), Qt::NoFocus); // no link in it
+
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    UI_TRY_VERIFY(view->creditTitle()->text().contains(shown.left(40)));
+    const QString title = view->creditTitle()->text();
+    QCOMPARE(title.count(fsi), 1);
+    QCOMPARE(title.count(pdi), 1);
+    QVERIFY(title.indexOf(fsi) < title.indexOf(shown.left(40)));
+    QVERIFY(title.lastIndexOf(shown.right(40)) < title.indexOf(pdi));
+    QVERIFY(!title.contains(QChar(0x202E)) && !title.contains(QLatin1Char('\x1b')));
+    QCOMPARE(view->creditTitle()->focusPolicy(), Qt::NoFocus);
+
+    UI_TRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->blockedContacts().size(), 2, 10000);
+    QVERIFY(m_run->reveal(view->blockingListItem()));
+    UI_VERIFY(ui, click(view->blockingListItem()));
+    auto *page = ui.waitForWindow<BlockedContactsPage>();
+    QVERIFY(page);
+    QVERIFY(ui.waitForIdle());
+    MBasicListItem *row = nullptr;
+    for (MBasicListItem *item : ui.findAll<MBasicListItem>()) {
+        if (item->title() == shown)
+            row = item;
+    }
+    QVERIFY(row);
+    QCOMPARE(row->titleLabelWidget()->focusPolicy(), Qt::NoFocus);
+    // Chosen, the contact goes to the store as the service named it.
+    UI_VERIFY(ui, click(row));
+    UI_VERIFY(ui, click(qtTrId("qtn_quib_unblock")));
+    QTRY_COMPARE(m_run->widget->settingsStore()->contactsToUnblock(), QStringList{text});
+
+    for (const QString &line : log.messages())
+        QVERIFY2(line.size() < 1000, qPrintable(line.left(200)));
 }
 
 // A right-to-left catalogue turns the rows around; the arrows point left.

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void parseContactInfo_data();
     void parseContactInfo();
     void sameFieldsTwice();
+    void manyOddFields();
     void toContactInfo_data();
     void toContactInfo();
     void roundTrip();
@@ -137,6 +138,40 @@ void TestSettingsFormat::sameFieldsTwice()
     SettingsFormat::parseContactInfo(&profile, fields, MLocale(QStringLiteral("en_GB")));
     QCOMPARE(profile, once);
     QCOMPARE(profile.value(QStringLiteral("email")).toStringList().size(), 2);
+}
+
+namespace {
+QStringList warningsSeen;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        warningsSeen << message;
+}
+} // namespace
+
+// 100,000 fax numbers and cut-off addresses: one warning of each kind.
+void TestSettingsFormat::manyOddFields()
+{
+    Tp::ContactInfoFieldList fields;
+    for (int i = 0; i < 100000; ++i) {
+        Tp::ContactInfoField fax;
+        fax.fieldName = QStringLiteral("tel");
+        fax.parameters = QStringList{QStringLiteral("type=fax")};
+        fax.fieldValue = QStringList{QStringLiteral("+35891234%1").arg(i)};
+        fields << fax;
+    }
+    Tp::ContactInfoField address;
+    address.fieldName = QStringLiteral("adr");
+    address.fieldValue = QStringList{QStringLiteral("Esplanadi 1")};
+    fields << address << address;
+    warningsSeen.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    QVariantMap profile;
+    SettingsFormat::parseContactInfo(&profile, fields, MLocale(QStringLiteral("en")));
+    qInstallMessageHandler(previous);
+    QCOMPARE(warningsSeen, (QStringList{QStringLiteral("Received TEL parameter type incorrect \"fax\" and 99999 more like it"),
+                                        QStringLiteral("Received Address is partial so we dropped it? and 1 more like it")}));
+    QVERIFY(profile.isEmpty());
 }
 
 void TestSettingsFormat::toContactInfo_data()

@@ -88,22 +88,29 @@ void TestOutsideText::logExcerpt()
 void TestOutsideText::repeatedWarning_data()
 {
     QTest::addColumn<int>("times");
+    QTest::addColumn<QString>("value"); // %1: the occurrence's number
     QTest::addColumn<QStringList>("warnings");
-    QTest::newRow("never") << 0 << QStringList();
-    QTest::newRow("once") << 1 << QStringList{QStringLiteral("Odd field \"value 0\"")};
-    QTest::newRow("100000 times")
-        << 100000 << QStringList{QStringLiteral("Odd field \"value 0\" and 99999 more like it")};
+    const QString numbered = QStringLiteral("value %1");
+    QTest::newRow("never") << 0 << numbered << QStringList();
+    QTest::newRow("once") << 1 << numbered << QStringList{QStringLiteral("Odd field \"value 0\"")};
+    QTest::newRow("100000 times") << 100000 << numbered
+                                  << QStringList{QStringLiteral("Odd field \"value 0\" and 99999 more like it")};
+    QTest::newRow("nothing named, twice") << 2 << QString() << QStringList{QStringLiteral("Odd field and 1 more like it")};
+    QTest::newRow("a megabyte named") << 1 << QString(1 << 20, QLatin1Char('v'))
+                                      << QStringList{QStringLiteral("Odd field \"") + QString(80, QLatin1Char('v'))
+                                                     + QStringLiteral("... (1048576 characters in all)\"")};
 }
 
 void TestOutsideText::repeatedWarning()
 {
     QFETCH(int, times);
+    QFETCH(QString, value);
     QFETCH(QStringList, warnings);
     LogCapture log;
     {
         OutsideText::RepeatedWarning warning("Odd field");
         for (int i = 0; i < times; ++i)
-            warning.note(QStringLiteral("value %1").arg(i));
+            warning.note(value.contains(QLatin1String("%1")) ? value.arg(i) : value);
         QCOMPARE(warning.count(), times);
         QVERIFY(log.warnings().isEmpty());
     }

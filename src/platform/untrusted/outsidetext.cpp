@@ -63,10 +63,14 @@ RepeatedWarning::RepeatedWarning(const char *text)
 
 RepeatedWarning::~RepeatedWarning()
 {
-    if (mCount == 1)
-        qWarning() << mText << mFirst;
-    else if (mCount > 1)
-        qWarning() << mText << mFirst << "and" << mCount - 1 << "more like it";
+    if (mCount == 0)
+        return;
+    QDebug warning = qWarning();
+    warning << mText;
+    if (!mFirst.isEmpty())
+        warning << mFirst;
+    if (mCount > 1)
+        warning << "and" << mCount - 1 << "more like it";
 }
 
 void RepeatedWarning::note(const QString &value)

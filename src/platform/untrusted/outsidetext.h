@@ -29,7 +29,7 @@ class RepeatedWarning
 public:
     explicit RepeatedWarning(const char *text);
     ~RepeatedWarning();
-    // Counts one occurrence of the warning about `value`.
+    // Counts one occurrence of the warning about `value` (empty: none named).
     void note(const QString &value);
     int count() const { return mCount; }
 
