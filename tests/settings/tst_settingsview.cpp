@@ -35,10 +35,13 @@
 
 #include <Accounts/Manager>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace SettingsTest;
 
@@ -86,6 +89,7 @@ private Q_SLOTS:
     void unblockContact();
     void serviceTextShownSafely_data();
     void serviceTextShownSafely();
+    void manyBlockedContactsFromService();
     void rightToLeft();
 
 private:
@@ -507,6 +511,46 @@ void TestSettingsView::serviceTextShownSafely()
 
     for (const QString &line : log.messages())
         QVERIFY2(line.size() < 1000, qPrintable(line.left(200)));
+}
+
+// 50,000 blocked contacts on the service: the blocked contacts page opens
+// at once from the settings, and costs what the screen shows.
+void TestSettingsView::manyBlockedContactsFromService()
+{
+    const int count = 50000;
+    const QString name = QStringLiteral("many.blocked");
+    const QString password = QStringLiteral("Many-Blocked-1");
+    QVERIFY(StoreTest::makeLargeUser(name, password, count, count, 0));
+    m_demo = createLinkedAccount(name, password);
+    QVERIFY(m_demo.account);
+    QVERIFY(openDemo());
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+    UI_TRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->blockedContacts().size(), count, 60000);
+    QVERIFY(m_run->reveal(view->blockingListItem()));
+    QVERIFY(ui.waitForIdle());
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    QElapsedTimer clock;
+    clock.start();
+    UI_VERIFY(ui, click(view->blockingListItem()));
+    auto *page = ui.waitForWindow<BlockedContactsPage>(10000);
+    QVERIFY(page);
+    QVERIFY(ui.waitForIdle());
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("opened in %1 ms").arg(clock.elapsed())));
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(usage.ru_maxrss - peakBefore < 100 * 1024,
+             qPrintable(QStringLiteral("%1 MiB more at the peak").arg((usage.ru_maxrss - peakBefore) / 1024)));
+    QCOMPARE(page->list()->itemModel()->rowCount(), count);
+    QVERIFY(page->list()->findChildren<MBasicListItem *>().size() < 100);
+
+    // The first row on screen, chosen and unblocked by a tap each.
+    const QString first = page->list()->itemModel()->index(0, 0).data().toString();
+    UI_VERIFY(ui, click(ui.findByText(first)));
+    UI_VERIFY(ui, click(qtTrId("qtn_quib_unblock")));
+    QTRY_COMPARE(m_run->widget->settingsStore()->contactsToUnblock(), QStringList{first});
 }
 
 // A right-to-left catalogue turns the rows around; the arrows point left.
