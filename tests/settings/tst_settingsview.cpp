@@ -523,7 +523,10 @@ void TestSettingsView::manyBlockedContactsFromService()
     QVERIFY(StoreTest::makeLargeUser(name, password, count, count, 0));
     m_demo = createLinkedAccount(name, password);
     QVERIFY(m_demo.account);
-    QVERIFY(openDemo());
+    // The roster is made ready before the settings are: slow under the sanitizers.
+    m_run.reset(new SettingsRun(m_argc, m_argv));
+    QVERIFY(m_run->open(m_demo.account));
+    QVERIFY(m_run->waitUntilOnline(90000));
     QuiboAccountEditWidgetView *view = m_run->view;
     UiDriver &ui = *m_run->ui;
     UI_TRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->blockedContacts().size(), count, 60000);
