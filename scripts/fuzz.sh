@@ -14,7 +14,7 @@ build=${FUZZ_BUILD_DIR:-$here/build-fuzz}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(contactinfo balance servicetemplate userrecord signonsealed)
+[ ${#targets[@]} -gt 0 ] || targets=(contactinfo balance servicetemplate userrecord signonsealed outsidetext boundedimage)
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUIBO_FUZZ=ON -DQUIBO_SANITIZE=address,undefined >/dev/null

@@ -1,5 +1,6 @@
 #include "avatarimage.h"
 
+#include "boundedimage.h"
 #include "mtheme.h"
 #include "quiboaccountsettingsstore.h"
 
@@ -9,15 +10,12 @@
 
 namespace AvatarImage {
 
-QImage decode(const QByteArray &data, const QString &mimeType)
+QImage decode(const QByteArray &data, const QString &mimeType, int maxSide)
 {
-    QImage image;
     const QString type = mimeType.toLower();
-    if (type.contains(QLatin1String("jpeg")) || type.contains(QLatin1String("jpg")))
-        image.loadFromData(data, "JPG");
-    else
-        image.loadFromData(data);
-    return image;
+    const bool jpeg = type.contains(QLatin1String("jpeg")) || type.contains(QLatin1String("jpg"));
+    return BoundedImage::readData(data, QSize(maxSide, maxSide), BoundedImage::Scaling::Fit,
+                                  jpeg ? QByteArray("JPG") : QByteArray());
 }
 
 QImage fitted(const QImage &image, int size)
@@ -76,7 +74,7 @@ QImage composeForItem(const QImage &picture)
 
 QImage itemImageForData(const QByteArray &data, const QString &mimeType)
 {
-    const QImage image = decode(data, mimeType);
+    const QImage image = decode(data, mimeType, shownSize);
     if (!image.isNull())
         return composeForItem(fitted(image, shownSize));
     const QString placeholder = QStringLiteral("icon-m-content-avatar-placeholder-inverse");

@@ -16,8 +16,10 @@ constexpr int shownSize = 64;
 // Largest side of a picture sent to the service.
 constexpr int storedSize = 128;
 
-// JPEG when the type names jpeg or jpg in any letter case, else by content.
-QImage decode(const QByteArray &data, const QString &mimeType);
+// JPEG when the type names jpeg or jpg in any letter case, else by content;
+// read through the bounded reader, scaled down (never up) to fit maxSide.
+// Null for what is no picture or declares more than the reader takes.
+QImage decode(const QByteArray &data, const QString &mimeType, int maxSide = storedSize);
 // Fits within size x size, aspect ratio kept; smaller pictures are scaled up.
 QImage fitted(const QImage &image, int size);
 // Pictures larger than storedSize either way are fitted to it; others kept.

@@ -4,15 +4,18 @@
 #include "quiboheaderitem.h"
 
 #include "infobanner.h"
+#include "outsidetext.h"
 
 #include "maction.h"
 #include "mbutton.h"
+#include "mlabel.h"
 #include "mlayout.h"
 #include "mlistitem.h"
 #include "mpannableviewport.h"
 #include "mseparator.h"
 
 #include <QItemSelectionModel>
+#include <QSet>
 
 BlockedContactsListModel::BlockedContactsListModel(const QStringList &contacts, QObject *parent)
     : QAbstractListModel(parent)
@@ -36,9 +39,49 @@ QVariant BlockedContactsListModel::data(const QModelIndex &index, int role) cons
 
 void BlockedContactsListModel::setContacts(const QStringList &contacts)
 {
-    beginResetModel();
-    m_contacts = contacts;
-    endResetModel();
+    const QSet<QString> wanted(contacts.cbegin(), contacts.cend());
+    if (wanted.size() != contacts.size()) {
+        beginResetModel();
+        m_contacts = contacts;
+        endResetModel();
+        return;
+    }
+    // Runs of rows that go, from the end so that the rows before keep their numbers.
+    for (int row = m_contacts.size() - 1; row >= 0;) {
+        if (wanted.contains(m_contacts.at(row))) {
+            --row;
+            continue;
+        }
+        const int last = row;
+        while (row >= 0 && !wanted.contains(m_contacts.at(row)))
+            --row;
+        beginRemoveRows(QModelIndex(), row + 1, last);
+        m_contacts.erase(m_contacts.begin() + row + 1, m_contacts.begin() + last + 1);
+        endRemoveRows();
+    }
+    const QSet<QString> kept(m_contacts.cbegin(), m_contacts.cend());
+    int at = 0;
+    for (int i = 0; i < contacts.size();) {
+        if (at < m_contacts.size() && m_contacts.at(at) == contacts.at(i)) {
+            ++at;
+            ++i;
+            continue;
+        }
+        if (kept.contains(contacts.at(i))) {
+            // Reordered: no selection can follow that.
+            beginResetModel();
+            m_contacts = contacts;
+            endResetModel();
+            return;
+        }
+        const int first = i;
+        while (i < contacts.size() && !kept.contains(contacts.at(i)))
+            ++i;
+        beginInsertRows(QModelIndex(), at, at + (i - first) - 1);
+        for (int k = first; k < i; ++k)
+            m_contacts.insert(at++, contacts.at(k));
+        endInsertRows();
+    }
 }
 
 BlockedContactsListItemCreator::BlockedContactsListItemCreator()
@@ -53,7 +96,10 @@ void BlockedContactsListItemCreator::updateCell(const QModelIndex &index, MWidge
     auto *item = qobject_cast<MBasicListItem *>(cell);
     if (!item)
         return;
-    item->setTitle(index.data(Qt::DisplayRole).toString());
+    // Shown as plain text without control characters; the model keeps the
+    // identifier as the service gave it, for unblocking.
+    item->titleLabelWidget()->setTextFormat(Qt::PlainText);
+    item->setTitle(OutsideText::cleaned(index.data(Qt::DisplayRole).toString()));
     item->setStyleName(QStringLiteral("CommonBasicListItemInverted"));
 }
 

@@ -21,7 +21,9 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    // Replaces every row.
+    // Removes the rows no longer given and inserts the new ones, so that a
+    // selection of the rows that stay is kept. Rows given in another order
+    // replace every row.
     void setContacts(const QStringList &contacts);
 
 private:

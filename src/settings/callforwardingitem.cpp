@@ -42,6 +42,8 @@ QGraphicsLayout *CallForwardingItem::createLayout()
     grid->addItem(titleLabelWidget(), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     subtitleLabelWidget()->setStyleName(QStringLiteral("CommonSubTitleInverted"));
     subtitleLabelWidget()->setVisible(true);
+    // The subtitle shows the service's identifier: never markup.
+    subtitleLabelWidget()->setTextFormat(Qt::PlainText);
     grid->addItem(subtitleLabelWidget(), 1, 0, Qt::AlignLeft | Qt::AlignTop);
     grid->addItem(new QGraphicsWidget(this), 2, 0);
     forwardingSwitch()->setStyleName(QStringLiteral("CommonRightSwitchInverted"));

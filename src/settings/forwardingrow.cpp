@@ -7,6 +7,7 @@
 #include "quibocallforwardingsheet.h"
 
 #include "mbutton.h"
+#include "outsidetext.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -64,8 +65,10 @@ void ForwardingRow::closeSheet()
 
 void ForwardingRow::refreshSubtitle()
 {
-    d->item->setSubtitle(d->item->forwardingSwitch()->isChecked() ? d->controller->model()->forwardingContact()
-                                                                  : qtTrId("qtn_quib_call_disabled"));
+    // The target is the service's text: shown plain, without controls.
+    d->item->setSubtitle(d->item->forwardingSwitch()->isChecked()
+                             ? OutsideText::cleaned(d->controller->model()->forwardingContact())
+                             : qtTrId("qtn_quib_call_disabled"));
 }
 
 void ForwardingRow::forwardingItemClicked()
@@ -77,7 +80,7 @@ void ForwardingRow::forwardingItemClicked()
                 &ForwardingRow::onForwardingContactVerified);
         connect(d->sheet.data(), &MSceneWindow::disappearing, this, &ForwardingRow::onForwardingSheetDisappearing);
     }
-    d->sheet->setForwardingContact(d->controller->model()->forwardingContact());
+    d->sheet->setForwardingContact(OutsideText::cleaned(d->controller->model()->forwardingContact()));
     d->sheet->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
 }
 

@@ -13,6 +13,7 @@
 #include "quiboavatarselector.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
+#include "settingsformat.h"
 
 #include "credentialdialog.h"
 #include "infobanner.h"
@@ -30,6 +31,7 @@
 #include "mstylablewidget.h"
 #include "mtextedit.h"
 #include "mtheme.h"
+#include "outsidetext.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -42,6 +44,13 @@
 
 namespace {
 const QString online = QStringLiteral("Online");
+
+// The balance is the service's text: isolated, so that it cannot turn the
+// words around it.
+QString creditTitleText(const QString &balance)
+{
+    return qtTrId("qtn_quib_quibo_credit").arg(OutsideText::isolated(balance));
+}
 const QString panelStyle = QStringLiteral("CommonPanelInverted");
 const QString switchStyle = QStringLiteral("CommonRightSwitchInverted");
 
@@ -164,7 +173,7 @@ void QuiboAccountEditWidgetView::buildLayout()
     d->screenNameEdit->setInputMethodAutoCapitalizationEnabled(false);
     d->screenNameEdit->setStyleName(QStringLiteral("CommonSingleInputFieldLabeledInverted"));
     d->screenNameEdit->attachToolbar(d->attributeExtensionId);
-    d->screenNameEdit->setText(m->screenName());
+    d->screenNameEdit->setText(OutsideText::cleaned(m->screenName()));
     policy->addItem(d->screenNameEdit);
 
     // 5. Spacer.
@@ -221,8 +230,10 @@ void QuiboAccountEditWidgetView::buildLayout()
         return panel;
     };
     const QString accountPage = QuiboWebAddresses::webSitePage(QStringLiteral("/go/myaccount")).toString();
-    d->creditPanel = linkPanel(qtTrId("qtn_quib_quibo_credit").arg(m->currencyValue()), accountPage,
+    d->creditPanel = linkPanel(creditTitleText(m->currencyValue()), accountPage,
                                firstLengthVariant(qtTrId("qtn_quib_buy_more")), &d->creditTitle);
+    // The balance comes from the service: never markup.
+    d->creditTitle->setTextFormat(Qt::PlainText);
     policy->addItem(d->creditPanel);
 
     // 10, 11. Privacy.
@@ -304,17 +315,21 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
         if (name == "isAccountEnabled") {
             setSettingsEnabled(rowsUsable());
         } else if (name == "screenName") {
-            d->screenNameEdit->setText(m->screenName());
+            d->screenNameEdit->setText(OutsideText::cleaned(m->screenName()));
         } else if (name == "avatarData") {
             showAvatar();
         } else if (name == "currencyValue") {
-            d->creditTitle->setText(qtTrId("qtn_quib_quibo_credit").arg(m->currencyValue()));
+            d->creditTitle->setText(creditTitleText(m->currencyValue()));
         } else if (name == "chatAccessPolicy") {
             applyPolicy(d->imPrivacy, m->chatAccessPolicy());
         } else if (name == "callAccessPolicy") {
             applyPolicy(d->callPrivacy, m->callAccessPolicy());
         } else if (name == "blockedContacts") {
             d->blockedContacts = m->blockedContacts();
+            // An open page follows the connection; its selection stays.
+            if (d->blockedContactsPage)
+                d->blockedContactsPage->setBlockedContacts(SettingsFormat::withoutIdentifiers(
+                    d->blockedContacts, d->controller->settingsStore()->contactsToUnblock()));
         } else if (name == "forwardingContact" || name == "forwardingHandle") {
             // Handle and contact are one target, in whichever order they come.
             d->forwarding->showTarget();
@@ -325,8 +340,8 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             // A name the user staged stays in view, as Done sends it;
             // otherwise offline shows the account's own name.
             const bool staged = d->controller->settingsStore()->isStaged(QStringLiteral("screenName"));
-            d->screenNameEdit->setText(d->offline && !staged ? d->controller->setupContext()->nickname()
-                                                             : m->screenName());
+            d->screenNameEdit->setText(OutsideText::cleaned(d->offline && !staged ? d->controller->setupContext()->nickname()
+                                                                                  : m->screenName()));
             if (d->offline)
                 d->forwarding->closeSheet();
             setSettingsEnabled(rowsUsable());
@@ -550,7 +565,9 @@ void QuiboAccountEditWidgetView::onProfilepageCancelled()
 
 void QuiboAccountEditWidgetView::onBlockingListItemClicked()
 {
-    if (d->blockedContacts.isEmpty()) {
+    const QStringList offered =
+        SettingsFormat::withoutIdentifiers(d->blockedContacts, d->controller->settingsStore()->contactsToUnblock());
+    if (offered.isEmpty()) {
         AccountsUI::showInfoBanner(qtTrId("qtn_quib_no_blocked_contacts"), MInfoBanner::BannerType(0), 3000,
                                    QStringLiteral("warning_snd"));
         return;
@@ -563,18 +580,16 @@ void QuiboAccountEditWidgetView::onBlockingListItemClicked()
                 &MSceneWindow::disappear);
     }
     d->blockedContactsPage->setAccountName(d->controller->setupContext()->username());
-    d->blockedContactsPage->setBlockedContacts(d->blockedContacts);
+    d->blockedContactsPage->setBlockedContacts(offered);
     d->blockedContactsPage->appear(d->controller->scene(), MSceneWindow::KeepWhenDone);
 }
 
 void QuiboAccountEditWidgetView::unblockingList(QStringList list)
 {
-    // The staged list is what is unblocked when the account is stored; the
-    // page, opened again, no longer offers what is staged already.
-    QStringList staged = list;
-    for (const QString &contact : qAsConst(list))
-        d->blockedContacts.removeAll(contact);
-    d->controller->settingsStore()->setContactsToUnblock(staged);
+    // The store holds every choice of every visit until Done; the page
+    // offers only what is not chosen yet.
+    QuiboAccountSettingsStore *store = d->controller->settingsStore();
+    store->setContactsToUnblock(SettingsFormat::withIdentifiers(store->contactsToUnblock(), list));
 }
 
 // Privacy.

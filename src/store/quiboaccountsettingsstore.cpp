@@ -6,6 +6,7 @@
 #include "mlocale.h"
 #include "pendingsequence.h"
 #include "rosterlink.h"
+#include "outsidetext.h"
 #include "settingsformat.h"
 #include "settingunits.h"
 #include "storereadiness.h"
@@ -60,6 +61,15 @@ struct QuiboAccountSettingsStore::Private {
     // The roster's proxy that getBlockingList() read last (its generation);
     // 0 before.
     quint64 rosterRead = 0;
+    // Blocking changes that came while a read was under way: a read may
+    // predate them, so they are applied over its answer again.
+    bool readingBlocked = false;
+    QList<QPair<QStringList, QStringList>> blockingChangesDuringRead;
+    void applyBlockingChange(const QStringList &blocked, const QStringList &unblocked)
+    {
+        blockedContacts = SettingsFormat::withIdentifiers(SettingsFormat::withoutIdentifiers(blockedContacts, unblocked),
+                                                          blocked);
+    }
     StoreUnits::Profile profile;
     // Owned by the connection's interface cache; QPointer drops them with an
     // earlier connection that is gone.
@@ -210,6 +220,17 @@ QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
         d->letGoOfCalls(this);
         onInitFailed();
     });
+    // The settings follow blocking on the connection while they are open;
+    // what is staged for unblocking stays.
+    connect(d->roster(), &RosterLink::blockingChanged, this,
+            [this](const QStringList &blocked, const QStringList &unblocked) {
+                if (!d->rosterRead || d->rosterRead != d->roster()->generation())
+                    return;
+                if (d->readingBlocked)
+                    d->blockingChangesDuringRead.append(qMakePair(blocked, unblocked));
+                d->applyBlockingChange(blocked, unblocked);
+                Q_EMIT blockedContactsRetrieved();
+            });
     connect(this, &QuiboAccountSettingsStore::initFailed, this, &QuiboAccountSettingsStore::onInitFailed);
     d->letGoOfCalls(this);
 }
@@ -289,6 +310,11 @@ QStringList QuiboAccountSettingsStore::blockedContacts() const
     return d->blockedContacts;
 }
 
+QStringList QuiboAccountSettingsStore::contactsToUnblock() const
+{
+    return d->unblocking.identifiers;
+}
+
 QString QuiboAccountSettingsStore::connectionStatus() const
 {
     return d->readiness->connectionStatus();
@@ -321,7 +347,7 @@ void QuiboAccountSettingsStore::getScreenName()
 
 void QuiboAccountSettingsStore::onScreenNameChange(const QString &newScreenName)
 {
-    qWarning() << Q_FUNC_INFO << newScreenName;
+    qWarning() << Q_FUNC_INFO << OutsideText::logExcerpt(newScreenName);
     d->keptStaged(d->screenName.value.setLive(newScreenName), "screen name");
     Q_EMIT screenNameRetrieved();
 }
@@ -347,7 +373,7 @@ void QuiboAccountSettingsStore::getAvatar()
     const Tp::Avatar avatar = d->account()->avatar();
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
-        qWarning() << "Found  a proper image with type" << avatar.MIMEType;
+        qWarning() << "Found  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
     } else {
         qWarning() << "Got a 0 Avatar image";
         QMetaObject::invokeMethod(this, "requestAvatarData", Qt::QueuedConnection);
@@ -391,7 +417,7 @@ void QuiboAccountSettingsStore::onAvatarChange(const Tp::Avatar &avatar)
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
         Q_EMIT avatarRetrieved();
-        qWarning() << "Received  a proper image with type" << avatar.MIMEType;
+        qWarning() << "Received  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
     } else {
         qWarning() << "Received a  0 Avatar image";
     }
@@ -455,7 +481,8 @@ uint readPolicy(QDBusPendingCallWatcher *read, const char *property)
 {
     QDBusPendingReply<QDBusVariant> reply = *read;
     if (reply.isError()) {
-        qWarning() << "Could not read" << property << reply.error().name() << reply.error().message();
+        qWarning() << "Could not read" << property << reply.error().name()
+                   << OutsideText::logExcerpt(reply.error().message());
         return QuiboAccountSettingsStore::PolicyNotAvailable;
     }
     return reply.value().variant().toUInt();
@@ -573,7 +600,7 @@ void QuiboAccountSettingsStore::onForwardingIdentifierObtained(uint handle, QDBu
         qWarning() << "Dropped the contact of an earlier forwarding handle";
         return;
     }
-    qWarning() << "Contact name" << identifier;
+    qWarning() << "Contact name" << OutsideText::logExcerpt(identifier);
     Q_EMIT callForwardingSettingsRetrieved();
 }
 
@@ -631,7 +658,7 @@ void QuiboAccountSettingsStore::onForwardingHandleRetrieved(Tp::PendingOperation
     if (!check || check->errorName() == TP_QT_ERROR_CANCELLED)
         return;
     if (op->isError()) {
-        qWarning() << "Cannot get handle for current id" << op->errorName() << op->errorMessage();
+        qWarning() << "Cannot get handle for current id" << op->errorName() << OutsideText::logExcerpt(op->errorMessage());
         Q_EMIT forwardingHandle(0);
         return;
     }
@@ -653,20 +680,28 @@ void QuiboAccountSettingsStore::getBlockingList()
     if (previous != d->rosterRead && !d->unblocking.identifiers.isEmpty())
         d->resolveContactsToUnblock(this);
     // Read in the roster's thread, in allKnownContacts() order.
+    d->blockingChangesDuringRead.clear();
+    d->readingBlocked = true;
     RosterReply *read = d->roster()->readBlocked(RosterReadTimeoutMs);
     const quint64 readOn = d->rosterRead;
     connect(read, &Tp::PendingOperation::finished, this, [this, read, readOn] {
         // Answers of an earlier connection's roster count no more.
         if (readOn != d->rosterRead)
             return;
+        d->readingBlocked = false;
+        const auto changes = std::move(d->blockingChangesDuringRead);
+        d->blockingChangesDuringRead.clear();
         if (read->isError()) {
             if (read->errorName() != RosterLink::NoContactManager) {
-                qWarning() << "Blocked contacts not read" << read->errorName() << read->errorMessage();
+                qWarning() << "Blocked contacts not read" << read->errorName()
+                           << OutsideText::logExcerpt(read->errorMessage());
                 return;
             }
             qWarning() << "0 contact mgr";
         } else {
             d->blockedContacts = read->result();
+            for (const auto &change : changes)
+                d->applyBlockingChange(change.first, change.second);
             qWarning() << "Blocked contacts read:" << d->blockedContacts.size();
         }
         if (!d->blockedContacts.isEmpty())
@@ -742,7 +777,8 @@ void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *re
 {
     QDBusPendingReply<Tp::ContactInfoFieldList> reply = *read;
     if (reply.isError()) {
-        qWarning() << "Could not retrieve contact info" << reply.error().message() << reply.error().name();
+        qWarning() << "Could not retrieve contact info" << OutsideText::logExcerpt(reply.error().message())
+                   << reply.error().name();
         return;
     }
     d->parseContactInfo(reply.value());
@@ -829,7 +865,8 @@ Tp::PendingOperation *QuiboAccountSettingsStore::storeSettings()
         d->commits.removeAll(nullptr);
         const QStringList failed = commit->failedSteps();
         if (!failed.isEmpty())
-            qWarning() << "Settings not stored:" << failed << commit->errorName() << commit->errorMessage();
+            qWarning() << "Settings not stored:" << failed << commit->errorName()
+                       << OutsideText::logExcerpt(commit->errorMessage());
         d->startNextCommit();
         Q_EMIT settingsStored(failed.isEmpty(), failed);
     });

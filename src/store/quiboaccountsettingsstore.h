@@ -50,6 +50,8 @@ public:
     QString forwardingContact() const;
     uint forwardingHandleValue() const;
     QStringList blockedContacts() const;
+    // The identifiers staged for unblocking by setContactsToUnblock().
+    QStringList contactsToUnblock() const;
     // "Offline", "Online", "NetworkError" or "AuthenticationFailed".
     QString connectionStatus() const;
     QVariantMap profileDetails() const;

@@ -2,6 +2,7 @@
 
 #include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/Connection>
+#include <TelepathyQt/ConnectionInterfaceContactBlockingInterface>
 #include <TelepathyQt/Constants>
 #include <TelepathyQt/Contact>
 #include <TelepathyQt/ContactFactory>
@@ -106,10 +107,13 @@ public:
 Q_SIGNALS:
     void answered(quint64 id, bool ok, const QString &errorName, const QString &errorMessage,
                   const QStringList &result);
+    void blockingChanged(quint64 generation, const QStringList &blocked, const QStringList &unblocked);
 
 private:
     // The contact manager when the proxy asked of is ready; else answers the error.
     Tp::ContactManagerPtr manager(quint64 id, quint64 generation);
+    // Passes the service's blocking changes on, for the proxy's generation.
+    void watchBlocking();
     void track(Tp::PendingOperation *op);
     void finishShutdown();
     bool resolvedFor(const QStringList &identifiers) const;
@@ -125,6 +129,8 @@ private:
     // The identifiers resolved last and their contacts, on mConnection.
     QStringList mWanted;
     QList<Tp::ContactPtr> mResolved;
+    // The blocking interface whose changes are passed on (of mConnection).
+    QPointer<QObject> mWatchedBlocking;
     int mRunning = 0;
     bool mStopping = false;
     bool mStopped = false;
@@ -153,8 +159,23 @@ void RosterWorker::open(quint64 id, quint64 generation, const QString &busName, 
             return;
         }
         mReady = !op->isError();
+        if (mReady)
+            watchBlocking();
         answerOp(id, op);
     });
+}
+
+void RosterWorker::watchBlocking()
+{
+    auto *blocking = mConnection->optionalInterface<Tp::Client::ConnectionInterfaceContactBlockingInterface>();
+    if (!blocking || blocking == mWatchedBlocking)
+        return;
+    mWatchedBlocking = blocking;
+    connect(blocking, &Tp::Client::ConnectionInterfaceContactBlockingInterface::BlockedContactsChanged, this,
+            [this](const Tp::HandleIdentifierMap &blocked, const Tp::HandleIdentifierMap &unblocked) {
+                if (mReady)
+                    Q_EMIT blockingChanged(mGeneration, blocked.values(), unblocked.values());
+            });
 }
 
 void RosterWorker::close(quint64 generation)
@@ -356,6 +377,11 @@ void RosterLink::ensureWorker()
     mWorker = new RosterWorker(mFeatures);
     mWorker->moveToThread(mThread);
     connect(mWorker, &RosterWorker::answered, this, &RosterLink::onAnswered);
+    connect(mWorker, &RosterWorker::blockingChanged, this,
+            [this](quint64 generation, const QStringList &blocked, const QStringList &unblocked) {
+                if (generation == mGeneration && mReady)
+                    Q_EMIT blockingChanged(blocked, unblocked);
+            });
     QThread *thread = mThread;
     connect(mWorker, &QObject::destroyed, thread, [thread] { thread->quit(); }, Qt::DirectConnection);
     mThread->start();

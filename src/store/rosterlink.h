@@ -76,6 +76,11 @@ public:
     // the last resolve() did for exactly these on the same proxy.
     RosterReply *unblock(const QStringList &identifiers, int timeoutMs);
 
+Q_SIGNALS:
+    // The service blocked or unblocked contacts on the open proxy's
+    // connection (identifiers as the contacts' ids).
+    void blockingChanged(const QStringList &blocked, const QStringList &unblocked);
+
 private:
     // A request, then call(worker, id, generation) in the worker's thread.
     template <typename Call>

@@ -1,5 +1,7 @@
 #include "settingsformat.h"
 
+#include "outsidetext.h"
+
 #include "mlocale.h"
 
 #include <QDebug>
@@ -24,6 +26,7 @@ const QString TelPrefix = QStringLiteral("tel;");
 const QString CountryParameter = QStringLiteral("X-ISO-COUNTRY=");
 const int CountryEntry = 6;
 const int AddressParts = 7;
+const char OddPhoneType[] = "Received TEL parameter type incorrect";
 // A 32-bit amount has at most ten digits; more decimals than this only add zeros.
 const uint MaxBalanceDecimals = 30;
 
@@ -51,15 +54,18 @@ bool isPhoneType(const QString &type)
 } // namespace
 
 void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
-                       const MLocale &locale)
+                       const MLocale &locale, OutsideText::RepeatedWarning *odd)
 {
+    OutsideText::RepeatedWarning own(OddPhoneType);
+    if (!odd)
+        odd = &own;
     const int count = qMin(parameters.size(), values.size());
     for (int i = 0; i < count; ++i) {
         const QString type = phoneType(parameters.at(i));
         // A fax or pager number is no mobile number: it goes back to the
         // service as it came, never in place of one of the three.
         if (!isPhoneType(type)) {
-            qWarning() << "Received TEL parameter type incorrect" << type;
+            odd->note(type);
             continue;
         }
         const QString key = type.isEmpty() ? Tel : TelPrefix + type;
@@ -72,14 +78,17 @@ void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fiel
     // Collected first and stored once, so many addresses cost no copying.
     QStringList emails;
     bool sawEmail = false;
+    // Thousands of odd fields give one warning of each kind (phones first).
+    OutsideText::RepeatedWarning partialAddresses("Received Address is partial so we dropped it?");
+    OutsideText::RepeatedWarning oddPhones(OddPhoneType);
     for (const Tp::ContactInfoField &f : fields) {
         if (f.fieldValue.isEmpty())
             continue;
         if (f.fieldName == Tel) {
-            parsePhoneNumbers(profile, f.parameters, f.fieldValue, locale);
+            parsePhoneNumbers(profile, f.parameters, f.fieldValue, locale, &oddPhones);
         } else if (f.fieldName == Adr) {
             if (f.fieldValue.size() != AddressParts)
-                qWarning() << "Received Address is partial so we dropped it?";
+                partialAddresses.note(QString());
             else
                 profile->insert(Adr, f.fieldValue);
         } else if (f.fieldName == Email) {
@@ -334,6 +343,33 @@ QString formatBalance(int amount, uint scale, const QString &currency, const MLo
         return locale.formatCurrency(value, currency);
     const int decimals = int(qMin(scale, MaxBalanceDecimals));
     return QStringLiteral("%L1 %2").arg(value, 0, 'f', decimals).arg(currency);
+}
+
+QStringList withoutIdentifiers(const QStringList &list, const QStringList &gone)
+{
+    if (gone.isEmpty())
+        return list;
+    const QSet<QString> drop(gone.cbegin(), gone.cend());
+    QStringList kept;
+    kept.reserve(list.size());
+    for (const QString &id : list) {
+        if (!drop.contains(id))
+            kept << id;
+    }
+    return kept;
+}
+
+QStringList withIdentifiers(const QStringList &list, const QStringList &added)
+{
+    QStringList all = list;
+    QSet<QString> seen(list.cbegin(), list.cend());
+    for (const QString &id : added) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            all << id;
+        }
+    }
+    return all;
 }
 
 } // namespace SettingsFormat

@@ -1,5 +1,6 @@
 #include "storereadiness.h"
 
+#include "outsidetext.h"
 #include "rosterlink.h"
 
 #include <TelepathyQt/Account>
@@ -177,7 +178,7 @@ void StoreReadiness::onAccountManagerReady(Tp::PendingOperation *op)
 void StoreReadiness::quiboAccountReady(Tp::PendingOperation *op)
 {
     if (op->isError()) {
-        qWarning() << "Account could not become ready" << op->errorMessage() << op->errorName();
+        qWarning() << "Account could not become ready" << OutsideText::logExcerpt(op->errorMessage()) << op->errorName();
         Q_EMIT failed();
         return;
     }
@@ -260,7 +261,8 @@ void StoreReadiness::Private::endConnectionReady(StoreReadiness *store,
         return;
     if (failed) {
         attemptEnded = true;
-        qWarning() << "Connection could not become ready" << failed->errorMessage() << failed->errorName();
+        qWarning() << "Connection could not become ready" << OutsideText::logExcerpt(failed->errorMessage())
+                   << failed->errorName();
         Q_EMIT store->failed();
         return;
     }

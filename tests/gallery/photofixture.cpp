@@ -6,6 +6,7 @@
 #include "gallery/gallerygridpage.h"
 #include "gallery/gallerymodel.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
@@ -78,18 +79,50 @@ QString writeNotAJpeg(const QString &dir, const QString &name)
     return write(dir, name, QByteArray("These are holiday notes, not a picture.\n").repeated(40));
 }
 
-QString writeHugeDeclaredJpeg(const QString &dir, const QString &name, int side)
+QByteArray hugeDeclaredJpeg(int side)
 {
     QByteArray bytes = smallJpeg();
     // The frame header (SOF0): marker, length, precision, height, width.
     const int sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
     if (sof < 0)
-        return QString();
+        return QByteArray();
     bytes[sof + 5] = char(side >> 8);
     bytes[sof + 6] = char(side & 0xff);
     bytes[sof + 7] = char(side >> 8);
     bytes[sof + 8] = char(side & 0xff);
-    return write(dir, name, bytes);
+    return bytes;
+}
+
+QByteArray hugeDeclaredPng(int side)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!SamplePhotos::landscape(3, QSize(64, 48)).save(&buffer, "PNG"))
+        return QByteArray();
+    // IHDR right after the signature: length, type, width, height, ..., CRC.
+    const int ihdr = 8;
+    for (int i = 0; i < 4; ++i) {
+        bytes[ihdr + 8 + i] = char((quint32(side) >> (24 - 8 * i)) & 0xff);
+        bytes[ihdr + 12 + i] = char((quint32(side) >> (24 - 8 * i)) & 0xff);
+    }
+    // The chunk's CRC-32 over type and data, so that decoders believe it.
+    quint32 crc = 0xffffffffu;
+    for (int i = ihdr + 4; i < ihdr + 8 + 13; ++i) {
+        crc ^= quint8(bytes.at(i));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    for (int i = 0; i < 4; ++i)
+        bytes[ihdr + 21 + i] = char((crc >> (24 - 8 * i)) & 0xff);
+    return bytes;
+}
+
+QString writeHugeDeclaredJpeg(const QString &dir, const QString &name, int side)
+{
+    const QByteArray bytes = hugeDeclaredJpeg(side);
+    return bytes.isEmpty() ? QString() : write(dir, name, bytes);
 }
 
 bool waitForPhotos(GalleryGridPage *page, int rows, int timeoutMs)

@@ -29,6 +29,9 @@ void clearPictures();
 QString writeTruncatedJpeg(const QString &dir, const QString &name);
 QString writeNotAJpeg(const QString &dir, const QString &name);
 QString writeHugeDeclaredJpeg(const QString &dir, const QString &name, int side = 30000);
+// A small picture whose header declares side x side pixels.
+QByteArray hugeDeclaredJpeg(int side = 30000);
+QByteArray hugeDeclaredPng(int side = 30000);
 
 // Until the grid holds at least `rows` photos and every row on screen shows
 // its picture or placeholder; looked at again as rows come and the screen

@@ -25,6 +25,7 @@
 #include "mcombobox.h"
 #include "drilldownitem.h"
 #include "mlabel.h"
+#include "mlist.h"
 #include "mlocale.h"
 #include "mmessagebox.h"
 #include "mtextedit.h"
@@ -52,14 +53,52 @@ namespace {
 const char SecondName[] = "second.user";
 const char SecondPassword[] = "Second-Pass-1";
 
-bool spamBlocked()
+// The demo user's blocked contacts on the service, sorted.
+QStringList blockedOnService()
 {
+    QStringList blocked;
     const QJsonArray roster = StoreTest::userState(QLatin1String(DemoName)).value(QStringLiteral("roster")).toArray();
     for (const QJsonValue &entry : roster) {
-        if (entry.toObject().value(QStringLiteral("id")).toString() == QLatin1String("spam.sender"))
-            return entry.toObject().value(QStringLiteral("blocked")).toBool();
+        if (entry.toObject().value(QStringLiteral("blocked")).toBool())
+            blocked << entry.toObject().value(QStringLiteral("id")).toString();
     }
-    return false;
+    blocked.sort();
+    return blocked;
+}
+
+bool spamBlocked()
+{
+    return blockedOnService().contains(QLatin1String("spam.sender"));
+}
+
+// The service blocks exactly these of the demo user's roster.
+bool blockOnService(const QStringList &ids)
+{
+    return StoreTest::changeDemo([&ids](QJsonObject &state) {
+        QJsonArray roster = state.value(QStringLiteral("roster")).toArray();
+        for (int i = 0; i < roster.size(); ++i) {
+            QJsonObject entry = roster.at(i).toObject();
+            entry[QStringLiteral("blocked")] = ids.contains(entry.value(QStringLiteral("id")).toString());
+            roster[i] = entry;
+        }
+        state[QStringLiteral("roster")] = roster;
+    });
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The rows the blocked contacts page lists, in order.
+QStringList rows(const BlockedContactsPage *page)
+{
+    QStringList ids;
+    const QAbstractItemModel *model = page && page->list() ? page->list()->itemModel() : nullptr;
+    for (int row = 0; model && row < model->rowCount(); ++row)
+        ids << model->index(row, 0).data().toString();
+    return ids;
 }
 
 QStringList liveConnections()
@@ -93,8 +132,13 @@ private Q_SLOTS:
     void changesReachService();
     void doneWithoutChanges();
     void oneActiveAccountOnSignIn();
+    void unblockOverTwoVisits();
+    void blockedContactsFollowed();
 
 private:
+    // Taps the blocking list row; the page when it opens.
+    BlockedContactsPage *openBlockedContacts();
+    bool unblock(BlockedContactsPage *page, const QString &id);
     bool open(Accounts::Account *account);
     int m_argc = 1;
     char m_arg0[16] = "quiboplugin";
@@ -135,7 +179,9 @@ void TestSettingsFlow::changesReachService()
 
     // What the service holds.
     UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
-    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(MLocale().formatCurrency(12.5, QStringLiteral("EUR"))));
+    // The service's balance, isolated in its sentence.
+    const QString balance = QChar(0x2068) + MLocale().formatCurrency(12.5, QStringLiteral("EUR")) + QChar(0x2069);
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
     UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     QCOMPARE(view->imPrivacyChoice()->currentIndex(), 0);
     UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
@@ -294,6 +340,102 @@ void TestSettingsFlow::oneActiveAccountOnSignIn()
     const QString path = run.account->valueAsString(QStringLiteral("tmc-uid"));
     QVERIFY(!path.isEmpty());
     QVERIFY(path.endsWith(onlineAccountsByMcTool().first()));
+}
+
+BlockedContactsPage *TestSettingsFlow::openBlockedContacts()
+{
+    UiDriver &ui = *m_run->ui;
+    if (!m_run->reveal(m_run->view->blockingListItem()) || !ui.click(m_run->view->blockingListItem()))
+        return nullptr;
+    auto *page = ui.waitForWindow<BlockedContactsPage>();
+    return page && ui.waitForIdle() ? page : nullptr;
+}
+
+bool TestSettingsFlow::unblock(BlockedContactsPage *page, const QString &id)
+{
+    UiDriver &ui = *m_run->ui;
+    return ui.click(ui.findByText(id)) && ui.click(qtTrId("qtn_quib_unblock")) && ui.waitForIdle()
+        && QTest::qWaitFor([page] { return !page->isVisible(); });
+}
+
+// One contact unblocked on each of two visits: Done unblocks both, and the
+// second visit no longer offers the first.
+void TestSettingsFlow::unblockOverTwoVisits()
+{
+    QVERIFY(blockOnService({QStringLiteral("lena.fischer"), QStringLiteral("spam.sender")}));
+    m_demo = createLinkedAccount(QLatin1String(DemoName), QLatin1String(DemoPassword));
+    QVERIFY(m_demo.account);
+    QVERIFY(open(m_demo.account));
+    UI_TRY_COMPARE_WITH_TIMEOUT(sorted(m_run->widget->model()->blockedContacts()),
+                                (QStringList{QStringLiteral("lena.fischer"), QStringLiteral("spam.sender")}), 10000);
+
+    BlockedContactsPage *page = openBlockedContacts();
+    QVERIFY(page);
+    QVERIFY(unblock(page, QStringLiteral("spam.sender")));
+
+    QCOMPARE(openBlockedContacts(), page);
+    QCOMPARE(rows(page), QStringList{QStringLiteral("lena.fischer")});
+    QVERIFY(unblock(page, QStringLiteral("lena.fischer")));
+    QCOMPARE(sorted(m_run->widget->settingsStore()->contactsToUnblock()),
+             (QStringList{QStringLiteral("lena.fischer"), QStringLiteral("spam.sender")}));
+
+    // Everything chosen: nothing left to offer.
+    AccountsUI::clearShownInfoBanners();
+    QVERIFY(m_run->reveal(m_run->view->blockingListItem()));
+    UI_VERIFY(*m_run->ui, click(m_run->view->blockingListItem()));
+    QCOMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_no_blocked_contacts")});
+    QCOMPARE(blockedOnService().size(), 2);
+
+    UI_VERIFY(*m_run->ui, click(qtTrId("qtn_comm_command_done")));
+    QVERIFY(m_run->waitForEvent(QStringLiteral("saved"), 20000));
+    QTRY_COMPARE_WITH_TIMEOUT(blockedOnService(), QStringList(), 10000);
+}
+
+// Blocking changes on the connection while the settings are open add and
+// remove rows, also on the open page with its selection; what the user chose
+// stays chosen.
+void TestSettingsFlow::blockedContactsFollowed()
+{
+    m_demo = createLinkedAccount(QLatin1String(DemoName), QLatin1String(DemoPassword));
+    QVERIFY(m_demo.account);
+    QVERIFY(open(m_demo.account));
+    QuiboAccountEditWidgetModel *model = m_run->widget->model();
+    UI_TRY_COMPARE_WITH_TIMEOUT(model->blockedContacts(), QStringList{QStringLiteral("spam.sender")}, 10000);
+
+    BlockedContactsPage *page = openBlockedContacts();
+    QVERIFY(page);
+    UI_VERIFY(*m_run->ui, click(m_run->ui->findByText(QStringLiteral("spam.sender"))));
+    QVERIFY(page->list()->selectionModel()->isRowSelected(0, QModelIndex()));
+
+    // Blocked elsewhere while the page is open: a new row, the selection kept.
+    QVERIFY(blockOnService({QStringLiteral("spam.sender"), QStringLiteral("lena.fischer")}));
+    UI_TRY_COMPARE_WITH_TIMEOUT(rows(page), (QStringList{QStringLiteral("spam.sender"), QStringLiteral("lena.fischer")}),
+                                10000);
+    QVERIFY(page->list()->selectionModel()->isRowSelected(0, QModelIndex()));
+    QVERIFY(!page->list()->selectionModel()->isRowSelected(1, QModelIndex()));
+    UI_VERIFY(*m_run->ui, click(qtTrId("qtn_quib_unblock")));
+    QTRY_VERIFY(!page->isVisible());
+    QCOMPARE(m_run->widget->settingsStore()->contactsToUnblock(), QStringList{QStringLiteral("spam.sender")});
+
+    // One more blocked, one unblocked elsewhere: the page offers what is
+    // blocked and not chosen.
+    QVERIFY(blockOnService({QStringLiteral("spam.sender"), QStringLiteral("mikko.salo")}));
+    UI_TRY_COMPARE_WITH_TIMEOUT(sorted(model->blockedContacts()),
+                                (QStringList{QStringLiteral("mikko.salo"), QStringLiteral("spam.sender")}), 10000);
+    QCOMPARE(openBlockedContacts(), page);
+    QCOMPARE(rows(page), QStringList{QStringLiteral("mikko.salo")});
+    QVERIFY(unblock(page, QStringLiteral("mikko.salo")));
+    const QStringList chosen{QStringLiteral("spam.sender"), QStringLiteral("mikko.salo")};
+    QCOMPARE(m_run->widget->settingsStore()->contactsToUnblock(), chosen);
+
+    // Nothing blocked any more: nothing offered, the choices still staged.
+    QVERIFY(blockOnService({}));
+    UI_TRY_COMPARE_WITH_TIMEOUT(model->blockedContacts(), QStringList(), 10000);
+    AccountsUI::clearShownInfoBanners();
+    QVERIFY(m_run->reveal(m_run->view->blockingListItem()));
+    UI_VERIFY(*m_run->ui, click(m_run->view->blockingListItem()));
+    QCOMPARE(m_run->bannerTexts(), QStringList{qtTrId("qtn_quib_no_blocked_contacts")});
+    QCOMPARE(m_run->widget->settingsStore()->contactsToUnblock(), chosen);
 }
 
 QTEST_MAIN(TestSettingsFlow)

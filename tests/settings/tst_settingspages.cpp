@@ -15,6 +15,8 @@
 #include "editprofilepage.h"
 #include "gallery/gallerygridpage.h"
 #include "gallery/gallerymodel.h"
+#include "quiboaccounteditwidget.h"
+#include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccounteditwidgetview.h"
 
 #include "mimagewidget.h"
@@ -23,6 +25,7 @@
 #include "msheet.h"
 #include "mtextedit.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 #include <QImage>
 #include <QJsonArray>
@@ -30,6 +33,8 @@
 #include <QTest>
 
 #include <algorithm>
+
+#include <sys/resource.h>
 
 using namespace SettingsTest;
 using namespace ZephraTest;
@@ -77,6 +82,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void avatarAndProfileReachTheService();
+    void hostileAvatarFromService_data();
+    void hostileAvatarFromService();
 
 private:
     int m_argc = 1;
@@ -195,6 +202,49 @@ void TestSettingsPages::avatarAndProfileReachTheService()
     std::sort(sortedAfter.begin(), sortedAfter.end());
     std::sort(sortedExpected.begin(), sortedExpected.end());
     QCOMPARE(sortedAfter, sortedExpected);
+}
+
+void TestSettingsPages::hostileAvatarFromService_data()
+{
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("JPEG declaring 30000x30000") << PhotoTest::hugeDeclaredJpeg(30000) << "image/jpeg";
+    QTest::newRow("JPEG declaring 65500x65500") << PhotoTest::hugeDeclaredJpeg(65500) << "image/jpeg";
+    QTest::newRow("PNG declaring 30000x30000") << PhotoTest::hugeDeclaredPng(30000) << "image/png";
+}
+
+// An avatar from the service that declares more pixels than memory holds:
+// the settings open, answer and show the placeholder, within a memory and
+// time bound.
+void TestSettingsPages::hostileAvatarFromService()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, type);
+    QVERIFY(resetAll());
+    QVERIFY(StoreTest::changeDemo([&](QJsonObject &state) {
+        state[QStringLiteral("avatar")] = QJsonObject{{QStringLiteral("type"), type},
+                                                      {QStringLiteral("data"), QString::fromLatin1(image.toBase64())}};
+    }));
+    LinkedAccount demo = createLinkedAccount(Demo, QLatin1String(DemoPassword));
+    QVERIFY(demo.account);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    QElapsedTimer clock;
+    clock.start();
+    SettingsRun run(m_argc, m_argv);
+    QVERIFY(run.open(demo.account));
+    QVERIFY(run.waitUntilOnline());
+    UI_TRY_COMPARE_WITH_TIMEOUT(run.widget->model()->avatarData().value(QStringLiteral("image")).toByteArray(), image,
+                                10000);
+    QVERIFY(run.ui->waitForIdle());
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+    getrusage(RUSAGE_SELF, &usage);
+    const long grownMib = (usage.ru_maxrss - peakBefore) / 1024;
+    QVERIFY2(grownMib < 256, qPrintable(QStringLiteral("%1 MiB more at the peak").arg(grownMib)));
+    // The placeholder, composed for the row.
+    QCOMPARE(run.view->avatarItem()->imageWidget()->pixmap().size(), QSize(64, 64));
+    QVERIFY(run.view->screenNameEdit()->isEnabled());
 }
 
 QTEST_MAIN(TestSettingsPages)

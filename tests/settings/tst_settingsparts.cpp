@@ -16,11 +16,17 @@
 #include "mimagewidget.h"
 #include "mlist.h"
 #include "mlocale.h"
+#include "mpannableviewport.h"
 #include "mtextedit.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 // The list row whose title reads `title`, on screen.
@@ -31,6 +37,16 @@ MBasicListItem *rowTitled(const UiDriver &ui, const QString &title)
             return row;
     }
     return nullptr;
+}
+
+// Resident memory of this process.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
 }
 } // namespace
 
@@ -49,7 +65,10 @@ private Q_SLOTS:
     void forwardingEntry();
 
     void blockedContactsModel();
+    void blockedContactsReplaced_data();
+    void blockedContactsReplaced();
     void blockedContactsPage();
+    void manyBlockedContacts();
 
     void avatarDecoding_data();
     void avatarDecoding();
@@ -183,10 +202,50 @@ void TestSettingsParts::blockedContactsModel()
     for (int role : {int(Qt::DecorationRole), int(Qt::EditRole), int(Qt::ToolTipRole), int(Qt::UserRole)})
         QVERIFY2(!model.data(model.index(0), role).isValid(), qPrintable(QString::number(role)));
     QVERIFY(!model.data(model.index(3, 0), Qt::DisplayRole).isValid());
-    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     model.setContacts({QStringLiteral("one")});
-    QCOMPARE(reset.count(), 1);
     QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("one"));
+}
+
+void TestSettingsParts::blockedContactsReplaced_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("stillSelected");
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
+    QTest::newRow("one added at the end") << QStringList{a, b} << QStringList{b} << QStringList{a, b, c} << QStringList{b};
+    QTest::newRow("added in between") << QStringList{a, c} << QStringList{a, c} << QStringList{a, b, c, d}
+                                      << QStringList{a, c};
+    QTest::newRow("selected one removed") << QStringList{a, b, c} << QStringList{b, c} << QStringList{a, c}
+                                          << QStringList{c};
+    QTest::newRow("removed and added") << QStringList{a, b, c} << QStringList{a} << QStringList{a, d} << QStringList{a};
+    QTest::newRow("all replaced") << QStringList{a, b} << QStringList{a} << QStringList{c, d} << QStringList();
+    QTest::newRow("reordered") << QStringList{a, b, c} << QStringList{a} << QStringList{c, b, a} << QStringList();
+    QTest::newRow("emptied") << QStringList{a, b} << QStringList{a, b} << QStringList() << QStringList();
+    QTest::newRow("twice the same") << QStringList{a} << QStringList{a} << QStringList{b, b} << QStringList();
+}
+
+// New identifiers for the rows: the rows that stay keep their selection.
+void TestSettingsParts::blockedContactsReplaced()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, stillSelected);
+    BlockedContactsListModel model(before);
+    QItemSelectionModel selection(&model);
+    for (const QString &id : selected)
+        selection.select(model.index(before.indexOf(id)), QItemSelectionModel::Select);
+    model.setContacts(after);
+    QStringList shown, chosen;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        shown << model.index(row).data().toString();
+        if (selection.isRowSelected(row, QModelIndex()))
+            chosen << model.index(row).data().toString();
+    }
+    QCOMPARE(shown, after);
+    QCOMPARE(chosen, stillSelected);
 }
 
 // The page on a window, used as a user does: rows tapped, the tool bar's
@@ -245,6 +304,55 @@ void TestSettingsParts::blockedContactsPage()
     QVERIFY(!rowTitled(ui, QStringLiteral("spam.sender")));
     QCOMPARE(page.list()->itemModel()->rowCount(), 1);
     QVERIFY(page.list()->selectionModel()->selectedIndexes().isEmpty());
+}
+
+// 50,000 blocked contacts open at once and cost what the screen shows: only
+// rows in sight have cells, panning makes the next ones, and the last row can
+// be tapped and unblocked.
+void TestSettingsParts::manyBlockedContacts()
+{
+    const int count = 50000;
+    QStringList ids;
+    ids.reserve(count);
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("contact.%1").arg(i, 5, 10, QLatin1Char('0'));
+    MApplicationWindow window;
+    UiDriver ui(&window);
+    QVERIFY(ui.showWindow());
+    const qint64 memoryBefore = residentBytes();
+    QElapsedTimer clock;
+    clock.start();
+    BlockedContactsPage page;
+    page.setBlockedContacts(ids);
+    QSignalSpy selected(&page, &BlockedContactsPage::selectedContacts);
+    page.appear(&window);
+    QVERIFY(ui.waitForIdle());
+    const qint64 openMs = clock.elapsed();
+    QVERIFY2(openMs < 3000, qPrintable(QStringLiteral("opened in %1 ms").arg(openMs)));
+    QVERIFY(rowTitled(ui, QStringLiteral("contact.00000")));
+    const auto cells = [&page] { return page.list()->findChildren<MBasicListItem *>().size(); };
+    QVERIFY2(cells() < 100, qPrintable(QString::number(cells())));
+
+    // A drag up shows rows further down, with no more cells than before.
+    const int cellsShown = cells();
+    UI_VERIFY(ui, drag(rowTitled(ui, QStringLiteral("contact.00001")), QPoint(0, -300)));
+    QVERIFY(ui.waitForIdle());
+    QVERIFY(!rowTitled(ui, QStringLiteral("contact.00000")));
+    QVERIFY(cells() <= cellsShown + 10);
+
+    // At the end: the last row, tapped and unblocked.
+    MPannableViewport *viewport = page.pannableViewport();
+    viewport->setPosition(QPointF(0, viewport->range().height()));
+    QVERIFY(ui.waitForIdle());
+    MBasicListItem *last = rowTitled(ui, QStringLiteral("contact.49999"));
+    QVERIFY(last);
+    UI_VERIFY(ui, click(last));
+    UI_VERIFY(ui, click(qtTrId("qtn_quib_unblock")));
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.first().first().toStringList(), QStringList{QStringLiteral("contact.49999")});
+    QVERIFY(cells() <= cellsShown + 10);
+    const qint64 grownBytes = residentBytes() - memoryBefore;
+    QVERIFY2(grownBytes < 150 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB more").arg(grownBytes >> 20)));
 }
 
 void TestSettingsParts::avatarDecoding_data()

@@ -8,6 +8,7 @@
 #include "storefixture.h"
 #include "uidriver.h"
 #include "zephraclient.h"
+#include "logcapture.h"
 
 #include "blockedcontactspage.h"
 #include "callforwardingitem.h"
@@ -28,6 +29,7 @@
 #include "mimagewidget.h"
 #include "minfobanner.h"
 #include "mlabel.h"
+#include "mlistitem.h"
 #include "mmessagebox.h"
 #include "mlocale.h"
 #include "mtextedit.h"
@@ -35,10 +37,13 @@
 #include <Accounts/Manager>
 #include <Accounts/Service>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace SettingsTest;
 
@@ -50,6 +55,13 @@ bool addSecondUser()
 {
     return ZephraTest::controlOk(QStringLiteral("AddUser"), {QLatin1String(SecondName), QLatin1String(SecondPassword),
                                                             QStringLiteral("second@example.org")});
+}
+
+// The balance as the credit row puts it into its sentence: between the
+// first-strong and pop directional isolates.
+QString isolated(const QString &text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
 }
 
 QStringList entries(const MComboBox *choice)
@@ -77,6 +89,9 @@ private Q_SLOTS:
     void forwardingSheet();
     void forwardingSwitchWithoutTarget();
     void unblockContact();
+    void serviceTextShownSafely_data();
+    void serviceTextShownSafely();
+    void manyBlockedContactsFromService();
     void rightToLeft();
     void offlineDoneKeepsCallsSetting_data();
     void offlineDoneKeepsCallsSetting();
@@ -154,7 +169,7 @@ void TestSettingsView::rowsFromService()
     QuiboAccountEditWidgetView *view = m_run->view;
     UI_TRY_COMPARE_WITH_TIMEOUT(view->screenNameEdit()->text(), QStringLiteral("Demo User"), 10000);
     const QString balance = MLocale().formatCurrency(12.5, QStringLiteral("EUR"));
-    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(isolated(balance)));
     UI_TRY_COMPARE(view->callPrivacyChoice()->currentText(), qtTrId("qtn_quib_allow_only_contacts"));
     QCOMPARE(view->imPrivacyChoice()->currentText(), qtTrId("qtn_quib_allow_anyone"));
     UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
@@ -229,7 +244,7 @@ void TestSettingsView::offlineAndBack()
     QCOMPARE(entries(view->callPrivacyChoice()), QStringList{notAvailable});
     QCOMPARE(entries(view->imPrivacyChoice()), QStringList{notAvailable});
     QCOMPARE(view->callPrivacyChoice()->currentText(), notAvailable);
-    QCOMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(notAvailable));
+    QCOMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(isolated(notAvailable)));
     QVERIFY(!view->forwardingItem()->forwardingSwitch()->isChecked());
     QCOMPARE(view->forwardingItem()->subtitle(), qtTrId("qtn_quib_call_disabled"));
     // The staged name stays in view: it is what Done sends.
@@ -255,7 +270,7 @@ void TestSettingsView::offlineAndBack()
     UI_TRY_COMPARE_WITH_TIMEOUT(entries(view->callPrivacyChoice()), (QStringList{qtTrId("qtn_quib_allow_anyone"), qtTrId("qtn_quib_allow_only_contacts")}), 20000);
     UI_TRY_COMPARE(view->callPrivacyChoice()->currentIndex(), 1);
     const QString balance = MLocale().formatCurrency(12.5, QStringLiteral("EUR"));
-    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(balance));
+    UI_TRY_COMPARE(view->creditTitle()->text(), qtTrId("qtn_quib_quibo_credit").arg(isolated(balance)));
     UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
     QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(view->screenNameEdit()->isEnabled());
@@ -468,6 +483,116 @@ void TestSettingsView::unblockContact()
     // Nothing reaches the service before Done.
     QVERIFY(StoreTest::userState(QLatin1String(ZephraTest::DemoName)).value(QStringLiteral("roster")).toArray().at(3)
                 .toObject().value(QStringLiteral("blocked")).toBool());
+}
+
+void TestSettingsView::serviceTextShownSafely_data()
+{
+    QTest::addColumn<QString>("text");  // from the service: forwarding target, blocked contact, currency
+    QTest::addColumn<QString>("shown"); // on the forwarding and blocked rows
+    QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + QStringLiteral("+358401234567")
+                                            << QStringLiteral("+358401234567");
+    QTest::newRow("control characters") << QStringLiteral("+3584\x01\x1b" "0123\n4567") << QStringLiteral("+35840123 4567");
+    QTest::newRow("markup") << QStringLiteral("<a href=\"http://example.org/\">tap</a>")
+                            << QStringLiteral("<a href=\"http://example.org/\">tap</a>");
+    QTest::newRow("a megabyte") << QString(1 << 20, QLatin1Char('7')) << QString(1 << 20, QLatin1Char('7'));
+}
+
+// What the service says is shown as plain text, without control
+// characters, and the balance isolated in its sentence; the log holds
+// excerpts only.
+void TestSettingsView::serviceTextShownSafely()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QVERIFY(StoreTest::changeDemo([&text](QJsonObject &state) {
+        state[QStringLiteral("forwarding")] = text;
+        QJsonArray roster = state.value(QStringLiteral("roster")).toArray();
+        roster.append(QJsonObject{{QStringLiteral("id"), text}, {QStringLiteral("blocked"), true}});
+        state[QStringLiteral("roster")] = roster;
+        state[QStringLiteral("balance")] = QJsonObject{{QStringLiteral("amount"), 1250}, {QStringLiteral("scale"), 2},
+                                                       {QStringLiteral("currency"), text}};
+    }));
+    LogCapture log;
+    QVERIFY(openDemo());
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+
+    UI_TRY_COMPARE_WITH_TIMEOUT(view->forwardingItem()->subtitle(), shown, 10000);
+    QCOMPARE(view->forwardingItem()->subtitleLabelWidget()->focusPolicy(), Qt::NoFocus); // no link in it
+
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    UI_TRY_VERIFY(view->creditTitle()->text().contains(shown.left(40)));
+    const QString title = view->creditTitle()->text();
+    QCOMPARE(title.count(fsi), 1);
+    QCOMPARE(title.count(pdi), 1);
+    QVERIFY(title.indexOf(fsi) < title.indexOf(shown.left(40)));
+    QVERIFY(title.lastIndexOf(shown.right(40)) < title.indexOf(pdi));
+    QVERIFY(!title.contains(QChar(0x202E)) && !title.contains(QLatin1Char('\x1b')));
+    QCOMPARE(view->creditTitle()->focusPolicy(), Qt::NoFocus);
+
+    UI_TRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->blockedContacts().size(), 2, 10000);
+    QVERIFY(m_run->reveal(view->blockingListItem()));
+    UI_VERIFY(ui, click(view->blockingListItem()));
+    auto *page = ui.waitForWindow<BlockedContactsPage>();
+    QVERIFY(page);
+    QVERIFY(ui.waitForIdle());
+    MBasicListItem *row = nullptr;
+    for (MBasicListItem *item : ui.findAll<MBasicListItem>()) {
+        if (item->title() == shown)
+            row = item;
+    }
+    QVERIFY(row);
+    QCOMPARE(row->titleLabelWidget()->focusPolicy(), Qt::NoFocus);
+    // Chosen, the contact goes to the store as the service named it.
+    UI_VERIFY(ui, click(row));
+    UI_VERIFY(ui, click(qtTrId("qtn_quib_unblock")));
+    QTRY_COMPARE(m_run->widget->settingsStore()->contactsToUnblock(), QStringList{text});
+
+    for (const QString &line : log.messages())
+        QVERIFY2(line.size() < 1000, qPrintable(line.left(200)));
+}
+
+// 50,000 blocked contacts on the service: the blocked contacts page opens
+// at once from the settings, and costs what the screen shows.
+void TestSettingsView::manyBlockedContactsFromService()
+{
+    const int count = 50000;
+    const QString name = QStringLiteral("many.blocked");
+    const QString password = QStringLiteral("Many-Blocked-1");
+    QVERIFY(StoreTest::makeLargeUser(name, password, count, count, 0));
+    m_demo = createLinkedAccount(name, password);
+    QVERIFY(m_demo.account);
+    // The roster is made ready before the settings are: slow under the sanitizers.
+    m_run.reset(new SettingsRun(m_argc, m_argv));
+    QVERIFY(m_run->open(m_demo.account));
+    QVERIFY(m_run->waitUntilOnline(90000));
+    QuiboAccountEditWidgetView *view = m_run->view;
+    UiDriver &ui = *m_run->ui;
+    UI_TRY_COMPARE_WITH_TIMEOUT(m_run->widget->model()->blockedContacts().size(), count, 60000);
+    QVERIFY(m_run->reveal(view->blockingListItem()));
+    QVERIFY(ui.waitForIdle());
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    QElapsedTimer clock;
+    clock.start();
+    UI_VERIFY(ui, click(view->blockingListItem()));
+    auto *page = ui.waitForWindow<BlockedContactsPage>(10000);
+    QVERIFY(page);
+    QVERIFY(ui.waitForIdle());
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QStringLiteral("opened in %1 ms").arg(clock.elapsed())));
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(usage.ru_maxrss - peakBefore < 100 * 1024,
+             qPrintable(QStringLiteral("%1 MiB more at the peak").arg((usage.ru_maxrss - peakBefore) / 1024)));
+    QCOMPARE(page->list()->itemModel()->rowCount(), count);
+    QVERIFY(page->list()->findChildren<MBasicListItem *>().size() < 100);
+
+    // The first row on screen, chosen and unblocked by a tap each.
+    const QString first = page->list()->itemModel()->index(0, 0).data().toString();
+    UI_VERIFY(ui, click(ui.findByText(first)));
+    UI_VERIFY(ui, click(qtTrId("qtn_quib_unblock")));
+    QTRY_COMPARE(m_run->widget->settingsStore()->contactsToUnblock(), QStringList{first});
 }
 
 // A right-to-left catalogue turns the rows around; the arrows point left.

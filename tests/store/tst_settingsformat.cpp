@@ -37,6 +37,7 @@ private Q_SLOTS:
     void parseContactInfo_data();
     void parseContactInfo();
     void sameFieldsTwice();
+    void manyOddFields();
     void toContactInfo_data();
     void toContactInfo();
     void roundTrip();
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void carriedThrough();
     void formatBalance_data();
     void formatBalance();
+    void identifierLists_data();
+    void identifierLists();
 };
 
 void TestSettingsFormat::parseContactInfo_data()
@@ -135,6 +138,40 @@ void TestSettingsFormat::sameFieldsTwice()
     SettingsFormat::parseContactInfo(&profile, fields, MLocale(QStringLiteral("en_GB")));
     QCOMPARE(profile, once);
     QCOMPARE(profile.value(QStringLiteral("email")).toStringList().size(), 2);
+}
+
+namespace {
+QStringList warningsSeen;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        warningsSeen << message;
+}
+} // namespace
+
+// 100,000 fax numbers and cut-off addresses: one warning of each kind.
+void TestSettingsFormat::manyOddFields()
+{
+    Tp::ContactInfoFieldList fields;
+    for (int i = 0; i < 100000; ++i) {
+        Tp::ContactInfoField fax;
+        fax.fieldName = QStringLiteral("tel");
+        fax.parameters = QStringList{QStringLiteral("type=fax")};
+        fax.fieldValue = QStringList{QStringLiteral("+35891234%1").arg(i)};
+        fields << fax;
+    }
+    Tp::ContactInfoField address;
+    address.fieldName = QStringLiteral("adr");
+    address.fieldValue = QStringList{QStringLiteral("Esplanadi 1")};
+    fields << address << address;
+    warningsSeen.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    QVariantMap profile;
+    SettingsFormat::parseContactInfo(&profile, fields, MLocale(QStringLiteral("en")));
+    qInstallMessageHandler(previous);
+    QCOMPARE(warningsSeen, (QStringList{QStringLiteral("Received TEL parameter type incorrect \"fax\" and 99999 more like it"),
+                                        QStringLiteral("Received Address is partial so we dropped it? and 1 more like it")}));
+    QVERIFY(profile.isEmpty());
 }
 
 void TestSettingsFormat::toContactInfo_data()
@@ -326,6 +363,32 @@ void TestSettingsFormat::formatBalance()
         QCOMPARE(shown, finnish.formatCurrency(value, currency));
     else
         QCOMPARE(shown, text);
+}
+
+void TestSettingsFormat::identifierLists_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("other");
+    QTest::addColumn<QStringList>("without");
+    QTest::addColumn<QStringList>("with");
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c");
+    QTest::newRow("nothing else") << QStringList{a, b} << QStringList() << QStringList{a, b} << QStringList{a, b};
+    QTest::newRow("disjoint") << QStringList{a} << QStringList{b, c} << QStringList{a} << QStringList{a, b, c};
+    QTest::newRow("overlap, order of the list kept")
+        << QStringList{c, a, b} << QStringList{a, c} << QStringList{b} << QStringList{c, a, b};
+    QTest::newRow("repeats in the other once") << QStringList{a} << QStringList{b, b, a} << QStringList{}
+                                               << QStringList{a, b};
+    QTest::newRow("empty list") << QStringList() << QStringList{a} << QStringList() << QStringList{a};
+}
+
+void TestSettingsFormat::identifierLists()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, other);
+    QFETCH(QStringList, without);
+    QFETCH(QStringList, with);
+    QCOMPARE(SettingsFormat::withoutIdentifiers(list, other), without);
+    QCOMPARE(SettingsFormat::withIdentifiers(list, other), with);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFormat)

@@ -213,8 +213,8 @@ void TestStoreCommit::unblocking()
     QTRY_VERIFY_WITH_TIMEOUT(!userState(Demo).value(QStringLiteral("roster")).toArray().at(3).toObject()
                                   .value(QStringLiteral("blocked")).toBool(),
                              20000);
-    // Unblocking does not shorten the list the store showed; reading it again does.
-    QCOMPARE(mDemo.store->blockedContacts(), QStringList{QStringLiteral("spam.sender")});
+    // The store follows the service's blocking change; reading again agrees.
+    QTRY_COMPARE(mDemo.store->blockedContacts(), QStringList());
     settle();
     mDemo.watcher->events.clear();
     QVERIFY(readBlockingList(mDemo.store.get()));

@@ -206,8 +206,8 @@ void TestStoreRoster::unblockingThroughTheRoster()
         left.removeAll(id);
     QCOMPARE(sorted(blockedOnTheService()), sorted(left));
 
-    // The list shown stays until it is read again; then the three are gone.
-    QCOMPARE(mStore->blockedContacts(), before);
+    // The list follows the service's blocking changes, and a new read agrees.
+    QTRY_COMPARE(sorted(mStore->blockedContacts()), sorted(left));
     settle();
     QVERIFY(readBlockingList(mStore.get()));
     QCOMPARE(sorted(mStore->blockedContacts()), sorted(left));

@@ -55,6 +55,7 @@ void MCommonLabelHighlighter::longPress(const QString &matchedText)
 
 struct MLabelModel::Private {
     QString text;
+    Qt::TextFormat textFormat = Qt::AutoText;
     bool wordWrap = false;
     QTextOption::WrapMode wrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
     Qt::Alignment alignment = Qt::AlignVCenter; // no horizontal part: the text's leading edge
@@ -95,6 +96,17 @@ Qt::Alignment MLabelModel::alignment() const { return d->alignment; }
 void MLabelModel::setAlignment(Qt::Alignment alignment)
 {
     setMember(d->alignment, alignment, "alignment");
+}
+
+Qt::TextFormat MLabelModel::textFormat() const { return d->textFormat; }
+void MLabelModel::setTextFormat(Qt::TextFormat format)
+{
+    setMember(d->textFormat, format, "textFormat");
+}
+
+bool MLabelModel::isRichText() const
+{
+    return d->textFormat == Qt::RichText || (d->textFormat == Qt::AutoText && Qt::mightBeRichText(d->text));
 }
 
 bool MLabelModel::textElide() const { return d->textElide; }
@@ -140,6 +152,8 @@ QTextOption::WrapMode MLabel::wrapMode() const { return model()->wrapMode(); }
 void MLabel::setWrapMode(QTextOption::WrapMode mode) { model()->setWrapMode(mode); }
 Qt::Alignment MLabel::alignment() const { return model()->alignment(); }
 void MLabel::setAlignment(Qt::Alignment alignment) { model()->setAlignment(alignment); }
+Qt::TextFormat MLabel::textFormat() const { return model()->textFormat(); }
+void MLabel::setTextFormat(Qt::TextFormat format) { model()->setTextFormat(format); }
 bool MLabel::textElide() const { return model()->textElide(); }
 void MLabel::setTextElide(bool elide) { model()->setTextElide(elide); }
 
@@ -180,10 +194,11 @@ void MLabel::highlighterDestroyed(QObject *highlighter)
 void MLabel::updateData(const QList<const char *> &modifications)
 {
     MWidgetController::updateData(modifications);
-    if (!MWidgetModel::contains(modifications, "text") && !MWidgetModel::contains(modifications, "highlighters"))
+    if (!MWidgetModel::contains(modifications, "text") && !MWidgetModel::contains(modifications, "highlighters")
+        && !MWidgetModel::contains(modifications, "textFormat"))
         return;
     const bool links = !model()->highlighters().isEmpty()
-                       || (Qt::mightBeRichText(model()->text()) && model()->text().contains(QLatin1String("<a "), Qt::CaseInsensitive));
+                       || (model()->isRichText() && model()->text().contains(QLatin1String("<a "), Qt::CaseInsensitive));
     // Reached by Tab, not taken by a tap: a tap on a link opens it at once.
     setFocusPolicy(links ? Qt::TabFocus : Qt::NoFocus);
 }
@@ -220,6 +235,7 @@ struct LayoutKey {
     QTextOption::WrapMode wrapMode = QTextOption::NoWrap; // as laid out: NoWrap unless wrapped
     Qt::Alignment alignment;                             // as on screen
     bool textElide = false;
+    Qt::TextFormat textFormat = Qt::AutoText;
     QList<MLabelHighlighter *> highlighters;
     quint64 styleRevision = 0;
     Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -228,7 +244,7 @@ struct LayoutKey {
     {
         return styleRevision == o.styleRevision && direction == o.direction && wordWrap == o.wordWrap
                && wrapMode == o.wrapMode && alignment == o.alignment && textElide == o.textElide
-               && highlighters == o.highlighters && text == o.text;
+               && textFormat == o.textFormat && highlighters == o.highlighters && text == o.text;
     }
     bool operator!=(const LayoutKey &o) const { return !(*this == o); }
 };
@@ -345,7 +361,7 @@ static void buildDocument(QTextDocument &doc, const MLabelModel *model, const ML
     doc.setDefaultFont(style->font());
     const QColor color = style->color();
     doc.setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(style->highlightColor().name()));
-    const bool rich = Qt::mightBeRichText(text);
+    const bool rich = model->isRichText();
     QString shown = text;
     if (!rich && model->textElide() && !model->wordWrap() && width > 0) {
         // Eliding only works on what one line shows.
@@ -417,6 +433,7 @@ std::shared_ptr<LaidOutText> MLabelView::Private::laidOutText(const MLabelView *
     now.direction = view->controller->layoutDirection();
     now.alignment = screenAlignment(model, now.direction);
     now.textElide = model->textElide();
+    now.textFormat = model->textFormat();
     now.highlighters = model->highlighters();
     now.styleRevision = view->style().revision();
     if (now != key) {

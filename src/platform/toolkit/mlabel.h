@@ -63,6 +63,11 @@ public:
     void setAlignment(Qt::Alignment alignment);
     bool textElide() const;
     void setTextElide(bool elide);
+    Qt::TextFormat textFormat() const;
+    void setTextFormat(Qt::TextFormat format);
+    // The text is laid out as rich text: by the format, or for AutoText by
+    // what the text looks like.
+    bool isRichText() const;
     QList<MLabelHighlighter *> highlighters() const;
     void setHighlighters(const QList<MLabelHighlighter *> &highlighters);
 
@@ -95,6 +100,10 @@ public:
     void setAlignment(Qt::Alignment alignment);
     bool textElide() const;
     void setTextElide(bool elide);
+    // Qt::AutoText (the default) takes text that looks like markup as rich
+    // text; text from other programs is shown as Qt::PlainText.
+    Qt::TextFormat textFormat() const;
+    void setTextFormat(Qt::TextFormat format);
 
     // The label does not own highlighters; a deleted one is dropped.
     void addHighlighter(MLabelHighlighter *highlighter);

@@ -2,9 +2,12 @@
 
 #include "mclassregistry.h"
 #include "mlistitem.h"
+#include "mpannableviewport.h"
 
 #include <QAbstractItemModel>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -194,11 +197,23 @@ void MList::cellClicked(const QModelIndex &index)
 }
 
 struct MListView::Private {
-    QList<MWidget *> cells;
+    // The cells made, by row. With a fixed cell size only the rows in sight
+    // (and a few beyond) have one; otherwise every row.
+    QHash<int, MWidget *> cells;
+    QHash<const MWidget *, int> rowOf;
+    QPointer<MPannableViewport> viewport;
+    QMetaObject::Connection viewportConnection;
     QList<QMetaObject::Connection> modelConnections;
     QMetaObject::Connection selectionConnection;
     int pressedRow = -1;
 };
+
+namespace {
+// Rows made beyond those in sight, so that a short pan shows no gap.
+const int RowsAhead = 4;
+// In sight of no viewport or view (not shown yet): as many as a tall screen holds.
+const qreal UnseenHeight = 2000;
+} // namespace
 
 MListView::MListView(MList *controller)
     : MWidgetView(controller)
@@ -211,6 +226,7 @@ MListView::~MListView()
     for (const auto &c : qAsConst(d->modelConnections))
         disconnect(c);
     disconnect(d->selectionConnection);
+    disconnect(d->viewportConnection);
     delete d;
 }
 
@@ -257,44 +273,124 @@ void MListView::connectItemModel()
         d->selectionConnection = connect(s, &QItemSelectionModel::selectionChanged, this, [this] { updateSelectionLook(); });
 }
 
-void MListView::rebuild()
+qreal MListView::fixedRowHeight() const
 {
-    auto *list = static_cast<MList *>(controller);
-    for (MWidget *cell : qAsConst(d->cells)) {
-        disconnect(cell, nullptr, this, nullptr);
-        list->recycler().recycle(cell);
-    }
-    d->cells.clear();
-    d->pressedRow = -1;
+    const MCellCreator *creator = model()->cellCreator();
+    return creator ? creator->cellSize().height() : 0;
+}
+
+void MListView::watchViewport()
+{
+    MPannableViewport *viewport = nullptr;
+    for (QGraphicsItem *item = controller->parentItem(); item && !viewport; item = item->parentItem())
+        viewport = qobject_cast<MPannableViewport *>(item->toGraphicsObject());
+    if (viewport == d->viewport)
+        return;
+    disconnect(d->viewportConnection);
+    d->viewport = viewport;
+    if (viewport)
+        d->viewportConnection = connect(viewport, &MPannableViewport::positionChanged, this, [this] { fillRows(); });
+}
+
+QPair<int, int> MListView::rowsInSight() const
+{
     QAbstractItemModel *m = model()->itemModel();
-    MCellCreator *creator = model()->cellCreator();
-    if (m && creator) {
-        const int rows = m->rowCount();
-        d->cells.reserve(rows);
-        for (int row = 0; row < rows; ++row) {
-            MWidget *cell = creator->createCell(m->index(row, 0), list->recycler());
-            if (!cell)
-                continue;
-            cell->setParentItem(controller);
-            cell->show();
-            if (auto *item = qobject_cast<MListItem *>(cell)) {
-                connect(item, &MListItem::clicked, this, [this, cell] {
-                    const int r = d->cells.indexOf(cell);
-                    if (r >= 0 && model()->itemModel())
-                        static_cast<MList *>(this->controller)->cellClicked(model()->itemModel()->index(r, 0));
-                });
-                connect(item, &MListItem::longPressed, this, [this, cell] {
-                    const int r = d->cells.indexOf(cell);
-                    if (r >= 0 && model()->itemModel())
-                        Q_EMIT static_cast<MList *>(this->controller)->itemLongTapped(model()->itemModel()->index(r, 0));
-                });
-            }
-            d->cells.append(cell);
+    const int rows = m ? m->rowCount() : 0;
+    const qreal h = fixedRowHeight();
+    if (rows == 0)
+        return qMakePair(0, -1);
+    if (h <= 0)
+        return qMakePair(0, rows - 1);
+    const QRectF area = contentsRect();
+    // What of the list shows: cut by every item on the way up that clips,
+    // and by the window's view.
+    QRectF seen = controller->rect();
+    bool cut = false;
+    for (QGraphicsItem *item = controller->parentItem(); item; item = item->parentItem()) {
+        if (item->flags() & QGraphicsItem::ItemClipsChildrenToShape) {
+            seen &= controller->mapFromItem(item, item->boundingRect()).boundingRect();
+            cut = true;
         }
     }
-    updateSelectionLook();
-    relayoutCells();
+    if (QGraphicsScene *scene = controller->scene()) {
+        for (QGraphicsView *view : scene->views()) {
+            seen &= controller->mapFromScene(view->mapToScene(view->viewport()->rect()).boundingRect()).boundingRect();
+            cut = true;
+            break;
+        }
+    }
+    if (!cut)
+        seen = QRectF(area.left(), area.top(), area.width(), UnseenHeight);
+    if (seen.isEmpty())
+        seen = QRectF(area.left(), area.top(), area.width(), 0);
+    const int first = qBound(0, int((seen.top() - area.top()) / h) - RowsAhead, rows - 1);
+    const int last = qBound(first, int((seen.bottom() - area.top()) / h) + RowsAhead, rows - 1);
+    return qMakePair(first, last);
+}
+
+void MListView::releaseCell(MWidget *cell)
+{
+    disconnect(cell, nullptr, this, nullptr);
+    d->rowOf.remove(cell);
+    static_cast<MList *>(controller)->recycler().recycle(cell);
+}
+
+void MListView::rebuild()
+{
+    for (MWidget *cell : qAsConst(d->cells))
+        releaseCell(cell);
+    d->cells.clear();
+    d->rowOf.clear();
+    d->pressedRow = -1;
+    fillRows();
     updateGeometry();
+}
+
+void MListView::fillRows()
+{
+    watchViewport();
+    auto *list = static_cast<MList *>(controller);
+    QAbstractItemModel *m = model()->itemModel();
+    MCellCreator *creator = model()->cellCreator();
+    const QPair<int, int> wanted = m && creator ? rowsInSight() : qMakePair(0, -1);
+    // Cells of rows out of sight go back to the recycler first, so that the
+    // new rows can take them.
+    for (auto it = d->cells.begin(); it != d->cells.end();) {
+        if (it.key() < wanted.first || it.key() > wanted.second) {
+            releaseCell(it.value());
+            it = d->cells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    bool made = false;
+    for (int row = wanted.first; row <= wanted.second; ++row) {
+        if (d->cells.contains(row))
+            continue;
+        MWidget *cell = creator->createCell(m->index(row, 0), list->recycler());
+        if (!cell)
+            continue;
+        cell->setParentItem(controller);
+        cell->show();
+        if (auto *item = qobject_cast<MListItem *>(cell)) {
+            connect(item, &MListItem::clicked, this, [this, cell] {
+                const int r = d->rowOf.value(cell, -1);
+                if (r >= 0 && model()->itemModel())
+                    static_cast<MList *>(this->controller)->cellClicked(model()->itemModel()->index(r, 0));
+            });
+            connect(item, &MListItem::longPressed, this, [this, cell] {
+                const int r = d->rowOf.value(cell, -1);
+                if (r >= 0 && model()->itemModel())
+                    Q_EMIT static_cast<MList *>(this->controller)->itemLongTapped(model()->itemModel()->index(r, 0));
+            });
+        }
+        d->cells.insert(row, cell);
+        d->rowOf.insert(cell, row);
+        made = true;
+    }
+    if (made)
+        updateSelectionLook();
+    relayoutCells();
 }
 
 void MListView::updateRows(int first, int last)
@@ -303,18 +399,19 @@ void MListView::updateRows(int first, int last)
     MCellCreator *creator = model()->cellCreator();
     if (!m || !creator)
         return;
-    for (int row = qMax(0, first); row <= last && row < d->cells.size(); ++row)
-        creator->updateCell(m->index(row, 0), d->cells.at(row));
+    for (auto it = d->cells.cbegin(); it != d->cells.cend(); ++it) {
+        if (it.key() >= first && it.key() <= last)
+            creator->updateCell(m->index(it.key(), 0), it.value());
+    }
     relayoutCells();
     updateGeometry();
 }
 
 qreal MListView::rowHeight(int row, qreal width) const
 {
-    const MCellCreator *creator = model()->cellCreator();
-    const QSizeF fixed = creator ? creator->cellSize() : QSizeF();
-    if (fixed.height() > 0)
-        return fixed.height();
+    const qreal fixed = fixedRowHeight();
+    if (fixed > 0)
+        return fixed;
     MWidget *cell = d->cells.value(row);
     return cell ? cell->effectiveSizeHint(Qt::PreferredSize, QSizeF(width, -1)).height() : 0;
 }
@@ -322,25 +419,29 @@ qreal MListView::rowHeight(int row, qreal width) const
 void MListView::relayoutCells()
 {
     const QRectF area = contentsRect();
-    const MCellCreator *creator = model()->cellCreator();
-    const qreal fixed = creator ? creator->cellSize().height() : -1;
-    qreal y = area.top();
-    for (int row = 0; row < d->cells.size(); ++row) {
-        const qreal h = rowHeight(row, area.width());
-        MWidget *cell = d->cells.at(row);
-        if (fixed > 0) {
+    const qreal fixed = fixedRowHeight();
+    if (fixed > 0) {
+        for (auto it = d->cells.cbegin(); it != d->cells.cend(); ++it) {
             // The creator's size is the cell's size, whatever the cell would like.
-            cell->setMinimumHeight(fixed);
-            cell->setMaximumHeight(fixed);
+            it.value()->setMinimumHeight(fixed);
+            it.value()->setMaximumHeight(fixed);
+            it.value()->setGeometry(QRectF(area.left(), area.top() + it.key() * fixed, area.width(), fixed));
         }
-        cell->setGeometry(QRectF(area.left(), y, area.width(), h));
+        return;
+    }
+    const QAbstractItemModel *items = model()->itemModel();
+    qreal y = area.top();
+    for (int row = 0, rows = items ? items->rowCount() : 0; row < rows; ++row) {
+        const qreal h = rowHeight(row, area.width());
+        if (MWidget *cell = d->cells.value(row))
+            cell->setGeometry(QRectF(area.left(), y, area.width(), h));
         y += h;
     }
 }
 
 void MListView::resizeEvent(QGraphicsSceneResizeEvent *)
 {
-    relayoutCells();
+    fillRows();
 }
 
 QSizeF MListView::sizeHint(Qt::SizeHint which, const QSizeF &constraint) const
@@ -352,14 +453,22 @@ QSizeF MListView::sizeHint(Qt::SizeHint which, const QSizeF &constraint) const
     const QMarginsF p = style()->paddings();
     const qreal extraW = m.left() + m.right() + p.left() + p.right();
     const qreal width = constraint.width() > 0 ? constraint.width() - extraW : controller->size().width() - extraW;
-    qreal height = 0, cellWidth = 0;
     const MCellCreator *creator = model()->cellCreator();
-    for (int row = 0; row < d->cells.size(); ++row) {
-        height += rowHeight(row, width);
-        const qreal w = creator && creator->cellSize().width() > 0
-                            ? creator->cellSize().width()
-                            : d->cells.at(row)->effectiveSizeHint(which == Qt::MinimumSize ? Qt::MinimumSize : Qt::PreferredSize).width();
-        cellWidth = qMax(cellWidth, w);
+    const QSizeF fixed = creator ? creator->cellSize() : QSizeF();
+    const QAbstractItemModel *items = model()->itemModel();
+    const int rows = items ? items->rowCount() : 0;
+    qreal height = 0, cellWidth = 0;
+    if (fixed.height() > 0) {
+        height = rows * fixed.height();
+    } else {
+        for (int row = 0; row < rows; ++row)
+            height += rowHeight(row, width);
+    }
+    if (fixed.width() > 0) {
+        cellWidth = fixed.width();
+    } else {
+        for (MWidget *cell : qAsConst(d->cells))
+            cellWidth = qMax(cellWidth, cell->effectiveSizeHint(which == Qt::MinimumSize ? Qt::MinimumSize : Qt::PreferredSize).width());
     }
     if (s.width() < 0)
         s.setWidth(cellWidth + extraW);
@@ -370,18 +479,28 @@ QSizeF MListView::sizeHint(Qt::SizeHint which, const QSizeF &constraint) const
 
 int MListView::rowAt(const QPointF &pos) const
 {
-    for (int row = 0; row < d->cells.size(); ++row)
-        if (d->cells.at(row)->geometry().contains(pos))
-            return row;
+    const qreal fixed = fixedRowHeight();
+    if (fixed > 0) {
+        const QRectF area = contentsRect();
+        if (pos.y() < area.top() || !area.contains(QPointF(area.left(), pos.y())))
+            return -1;
+        const int row = int((pos.y() - area.top()) / fixed);
+        const QAbstractItemModel *items = model()->itemModel();
+        return items && row < items->rowCount() ? row : -1;
+    }
+    for (auto it = d->cells.cbegin(); it != d->cells.cend(); ++it)
+        if (it.value()->geometry().contains(pos))
+            return it.key();
     return -1;
 }
 
 void MListView::updateSelectionLook()
 {
     QItemSelectionModel *s = model()->selectionModel();
-    for (int row = 0; row < d->cells.size(); ++row) {
-        if (auto *item = qobject_cast<MListItem *>(d->cells.at(row)))
-            item->setHighlighted(s && model()->selectionMode() != MList::NoSelection && s->isRowSelected(row, QModelIndex()));
+    const bool selecting = s && model()->selectionMode() != MList::NoSelection;
+    for (auto it = d->cells.cbegin(); it != d->cells.cend(); ++it) {
+        if (auto *item = qobject_cast<MListItem *>(it.value()))
+            item->setHighlighted(selecting && s->isRowSelected(it.key(), QModelIndex()));
     }
 }
 

@@ -2,6 +2,7 @@
 #define MLIST_H
 
 #include <QModelIndex>
+#include <QPair>
 
 #include "mwidgetcontroller.h"
 #include "mwidgetmodel.h"
@@ -80,7 +81,9 @@ private:
 };
 
 // A column of cells, one per row of an item model, made by a cell creator.
-// The list is as tall as its rows; a pannable page scrolls it.
+// The list is as tall as its rows; a pannable page scrolls it. When the
+// creator gives a cell size, only the rows in sight have cells, so a list of
+// any length costs what the screen shows.
 class MList : public MWidgetController
 {
     Q_OBJECT
@@ -104,7 +107,7 @@ public:
     SelectionMode selectionMode() const;
     QItemSelectionModel *selectionModel() const;
 
-    // The cell showing `index`, or null.
+    // The cell showing `index`, or null (also for a row out of sight).
     MWidget *cellAt(const QModelIndex &index) const;
     MWidgetRecycler &recycler();
 
@@ -151,6 +154,14 @@ protected:
 private:
     void connectItemModel();
     void rebuild();
+    // Makes the cells of the rows in sight and lets the others go.
+    void fillRows();
+    void releaseCell(MWidget *cell);
+    void watchViewport();
+    // First and last row to have a cell (last < first: none).
+    QPair<int, int> rowsInSight() const;
+    // The creator's cell height; 0 when cells size themselves.
+    qreal fixedRowHeight() const;
     void updateRows(int first, int last);
     void relayoutCells();
     void updateSelectionLook();
