@@ -97,13 +97,15 @@ QGraphicsView *viewOf(const QGraphicsItem *item)
     return scene->views().first();
 }
 
-// The field's label: the nearest label above it, lined up with it, within its container.
-QString labelAbove(const QGraphicsWidget *field)
+// The label that says what `control` is, within its container: for a field
+// the nearest one above it, lined up with it; for a switch the one on its row.
+enum class Place { Above, Beside };
+QString labelOf(const QGraphicsWidget *control, Place place)
 {
-    const QGraphicsItem *container = field->parentItem();
+    const QGraphicsItem *container = control->parentItem();
     if (!container)
         return QString();
-    const QRectF f = field->sceneBoundingRect();
+    const QRectF f = control->sceneBoundingRect();
     const MLabel *best = nullptr;
     qreal bestGap = 0;
     for (QGraphicsWidget *w : childrenOf(container)) {
@@ -111,16 +113,38 @@ QString labelAbove(const QGraphicsWidget *field)
         if (!label || hasLinks(label) || label->text().isEmpty())
             continue;
         const QRectF l = label->sceneBoundingRect();
-        const qreal gap = f.top() - l.bottom();
-        const bool lined = l.left() < f.right() && f.left() < l.right();
-        if (gap < -2 || gap > 80 || !lined)
-            continue;
+        qreal gap = 0;
+        if (place == Place::Above) {
+            gap = f.top() - l.bottom();
+            const bool lined = l.left() < f.right() && f.left() < l.right();
+            if (gap < -2 || gap > 80 || !lined)
+                continue;
+        } else {
+            const bool sameRow = l.top() < f.bottom() && f.top() < l.bottom();
+            if (!sameRow)
+                continue;
+            gap = qAbs(l.center().y() - f.center().y());
+        }
         if (!best || gap < bestGap) {
             best = label;
             bestGap = gap;
         }
     }
     return best ? plain(best->text()) : QString();
+}
+
+// What a row says: its labels in reading order.
+QString textOfRow(const QGraphicsWidget *row)
+{
+    QStringList parts;
+    for (QGraphicsWidget *w : childrenOf(row)) {
+        if (auto *label = qobject_cast<MLabel *>(w)) {
+            const QString text = plain(label->text()).simplified();
+            if (!text.isEmpty())
+                parts << text;
+        }
+    }
+    return parts.join(QLatin1String(", "));
 }
 
 QAccessibleInterface *factory(const QString &, QObject *object)
@@ -157,12 +181,16 @@ QString nameOf(const QGraphicsWidget *widget)
     const QString set = widget->property(nameProperty).toString();
     if (!set.isEmpty())
         return set;
-    if (auto *button = qobject_cast<const MButton *>(widget))
+    if (auto *button = qobject_cast<const MButton *>(widget)) {
+        // A bare switch is named by its row.
+        if (button->text().isEmpty() && button->isCheckable())
+            return labelOf(button, Place::Beside);
         return button->text();
+    }
     if (auto *label = qobject_cast<const MLabel *>(widget))
         return plain(label->text());
     if (auto *edit = qobject_cast<const MTextEdit *>(widget)) {
-        const QString label = labelAbove(edit);
+        const QString label = labelOf(edit, Place::Above);
         return label.isEmpty() ? edit->prompt() : label;
     }
     if (auto *combo = qobject_cast<const MComboBox *>(widget))
@@ -170,7 +198,10 @@ QString nameOf(const QGraphicsWidget *widget)
     if (auto *item = qobject_cast<const MListItem *>(widget)) {
         if (auto *basic = qobject_cast<const MBasicListItem *>(item))
             return basic->title();
+        return textOfRow(item);
     }
+    if (auto *popup = qobject_cast<const MComboBoxPopup *>(widget))
+        return popup->comboBox() ? popup->comboBox()->title() : QString();
     if (auto *banner = qobject_cast<const MInfoBanner *>(widget))
         return banner->bodyText();
     if (auto *dialog = qobject_cast<const MDialog *>(widget))
@@ -262,6 +293,8 @@ QString MAccessibleItem::text(QAccessible::Text t) const
         }
         if (auto *combo = qobject_cast<const MComboBox *>(w))
             return combo->currentText();
+        if (auto *popup = qobject_cast<const MComboBoxPopup *>(w))
+            return popup->comboBox() ? popup->comboBox()->itemText(popup->highlightedEntry()) : QString();
         if (auto *progress = qobject_cast<const MProgressIndicator *>(w)) {
             if (progress->unknownDuration() || progress->maximum() <= progress->minimum())
                 return QString();
@@ -286,6 +319,8 @@ QAccessible::Role MAccessibleItem::role() const
         return hasLinks(label) ? QAccessible::Link : QAccessible::StaticText;
     if (qobject_cast<const MComboBox *>(w))
         return QAccessible::ComboBox;
+    if (qobject_cast<const MComboBoxPopup *>(w))
+        return QAccessible::List;
     if (qobject_cast<const MListItem *>(w))
         return QAccessible::ListItem;
     if (qobject_cast<const MImageWidget *>(w))
@@ -375,6 +410,10 @@ QStringList MAccessibleItem::actionNames() const
         return button->isCheckable() ? QStringList{toggleAction()} : QStringList{pressAction()};
     if (auto *label = qobject_cast<const MLabel *>(w))
         return hasLinks(label) ? QStringList{pressAction()} : QStringList();
+    if (qobject_cast<const MListItem *>(w) && (w->focusPolicy() & Qt::ClickFocus))
+        return {pressAction(), setFocusAction()};
+    if (qobject_cast<const MComboBox *>(w))
+        return {showMenuAction(), pressAction(), setFocusAction()};
     if ((w->flags() & QGraphicsItem::ItemIsFocusable) && (w->focusPolicy() & Qt::TabFocus))
         return QStringList{setFocusAction()};
     return QStringList();
@@ -397,6 +436,18 @@ void MAccessibleItem::doAction(const QString &actionName)
             w->scene()->sendEvent(w, &press);
         }
         return;
+    }
+    if (auto *item = qobject_cast<MListItem *>(w)) {
+        if (actionName == pressAction() && (w->focusPolicy() & Qt::ClickFocus)) {
+            item->click();
+            return;
+        }
+    }
+    if (auto *combo = qobject_cast<MComboBox *>(w)) {
+        if (actionName == pressAction() || actionName == showMenuAction()) {
+            combo->click();
+            return;
+        }
     }
     if (actionName == setFocusAction())
         w->setFocus(Qt::OtherFocusReason);

@@ -2,18 +2,24 @@
 
 #include "mbutton.h"
 #include "mpannableviewport.h"
+#include "mtextedit.h"
 #include "mwindow.h"
 
+#include <QAction>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPointer>
+
+#include <algorithm>
 
 struct MApplicationPage::Private {
     MPannableViewport *viewport = nullptr;
     bool contentCreated = false;
     bool creatingContent = false;
     QPointer<MButton> cancelButton;
+    QPointer<QAction> cancelAction;
+    bool focusFirstEmptyField = false;
 };
 
 MApplicationPage::MApplicationPage(QGraphicsItem *parent)
@@ -26,6 +32,27 @@ MApplicationPage::MApplicationPage(QGraphicsItem *parent)
     d->viewport = new MPannableViewport(this);
     layout->addItem(d->viewport);
     connect(this, &MApplicationPage::backButtonClicked, this, &MApplicationPage::backRequested);
+    connect(this, &MSceneWindow::appeared, this, [this] {
+        QGraphicsItem *focus = scene() ? scene()->focusItem() : nullptr;
+        if (!d->focusFirstEmptyField || (focus && isAncestorOf(focus)))
+            return;
+        QList<QGraphicsWidget *> stops = MWindow::tabStopsBelow(this);
+        std::stable_sort(stops.begin(), stops.end(), [](QGraphicsWidget *a, QGraphicsWidget *b) {
+            return a->sceneBoundingRect().top() < b->sceneBoundingRect().top();
+        });
+        for (QGraphicsWidget *stop : qAsConst(stops)) {
+            auto *edit = qobject_cast<MTextEdit *>(stop);
+            if (edit && !edit->isReadOnly() && edit->text().isEmpty()) {
+                edit->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    });
+}
+
+void MApplicationPage::setFocusFirstEmptyField(bool on)
+{
+    d->focusFirstEmptyField = on;
 }
 
 MApplicationPage::~MApplicationPage()
@@ -115,6 +142,16 @@ void MApplicationPage::setCancelButton(MButton *button)
 MButton *MApplicationPage::cancelButton() const
 {
     return d->cancelButton;
+}
+
+void MApplicationPage::setCancelAction(QAction *action)
+{
+    d->cancelAction = action;
+}
+
+QAction *MApplicationPage::cancelAction() const
+{
+    return d->cancelAction;
 }
 
 bool MApplicationPage::isContentCreated() const

@@ -1,5 +1,7 @@
 #include "mbutton.h"
 
+#include "minputmode.h"
+
 #include "mclassregistry.h"
 #include "mtheme.h"
 
@@ -103,6 +105,7 @@ void MButton::click()
 {
     if (!isEnabled())
         return;
+    MInputMode::takeFocusFromField(this);
     if (isCheckable())
         setChecked(!isChecked());
     Q_EMIT clicked(isChecked());

@@ -1,5 +1,7 @@
 #include "mpannableviewport.h"
 
+#include "minputmode.h"
+
 #include "mclassregistry.h"
 
 #include <QGraphicsScene>
@@ -361,6 +363,9 @@ QVariant MPannableViewport::itemChange(GraphicsItemChange change, const QVariant
 void MPannableViewport::focusItemChanged(QGraphicsItem *newFocus)
 {
     if (!newFocus || !d->widget || !d->widget->isAncestorOf(newFocus))
+        return;
+    // Back from another window after taps, the page stays where the user left it.
+    if (MInputMode::restoringAfterPointer(scene()))
         return;
     ensureVisible(newFocus->mapRectToItem(d->widget, newFocus->boundingRect()));
 }

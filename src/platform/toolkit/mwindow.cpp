@@ -3,6 +3,9 @@
 #include "mscenemanager.h"
 
 #include "maccessible.h"
+#include "mcombobox.h"
+#include "minputmode.h"
+#include "mtextedit.h"
 #include "mapplicationpage.h"
 
 #include <QGraphicsScene>
@@ -260,7 +263,13 @@ bool MWindow::event(QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // Typing into a field is not moving about by keyboard.
+        if (tab || !dynamic_cast<MTextEdit *>(scene()->focusItem()))
+            MInputMode::setKeyboardInUse(scene(), true);
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // An open choice list closes first; the walk goes on from its box.
+            if (auto *popup = qobject_cast<MComboBoxPopup *>(scene()->focusItem() ? scene()->focusItem()->toGraphicsObject() : nullptr))
+                scene()->sendEvent(popup, event);
             // The window keeps Tab to itself: it never leaves for other widgets.
             focusNextStop(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             event->accept();
@@ -268,4 +277,18 @@ bool MWindow::event(QEvent *event)
         }
     }
     return QGraphicsView::event(event);
+}
+
+bool MWindow::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        MInputMode::setKeyboardInUse(scene(), false);
+        break;
+    default:
+        break;
+    }
+    return QGraphicsView::viewportEvent(event);
 }
