@@ -482,8 +482,6 @@ void MComboBoxPopup::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Back:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
         event->accept();
         Q_EMIT dismissed();
         return;

@@ -268,8 +268,10 @@ bool MWindow::event(QEvent *event)
             MInputMode::setKeyboardInUse(scene(), true);
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             // An open choice list closes first; the walk goes on from its box.
-            if (auto *popup = qobject_cast<MComboBoxPopup *>(scene()->focusItem() ? scene()->focusItem()->toGraphicsObject() : nullptr))
-                scene()->sendEvent(popup, event);
+            QGraphicsItem *focus = scene()->focusItem();
+            auto *popup = qobject_cast<MComboBoxPopup *>(focus ? focus->toGraphicsObject() : nullptr);
+            if (popup && popup->comboBox())
+                popup->comboBox()->hidePopup();
             // The window keeps Tab to itself: it never leaves for other widgets.
             focusNextStop(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             event->accept();
