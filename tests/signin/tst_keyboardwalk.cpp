@@ -42,6 +42,8 @@ private Q_SLOTS:
     void signInPageWalk();
     void signInByKeyboard();
     void escapeLeavesSignIn();
+    void typingAtOnceReachesTheFirstField_data();
+    void typingAtOnceReachesTheFirstField();
     void termsPageWalk_data();
     void termsPageWalk();
     void registrationByReturn_data();
@@ -261,6 +263,37 @@ void TestKeyboardWalk::escapeLeavesSignIn()
     UI_VERIFY(ui, pressKey(Qt::Key_Escape));
     UI_TRY_VERIFY(!m_run->window->isVisible());
     QVERIFY(!m_run->events.contains("validating"));
+}
+
+void TestKeyboardWalk::typingAtOnceReachesTheFirstField_data()
+{
+    QTest::addColumn<bool>("registration");
+    QTest::newRow("sign-in page") << false;
+    QTest::newRow("registration page") << true;
+}
+
+void TestKeyboardWalk::typingAtOnceReachesTheFirstField()
+{
+    QFETCH(bool, registration);
+    QVERIFY(openPage());
+    UiDriver &ui = *m_run->ui;
+    MTextEdit *first = m_run->nameEdit();
+    if (registration) {
+        QVERIFY(openTermsByKeyboard());
+        QVERIFY(tabTo(ui.find<MButton>(qtTrId("qtn_quib_tos_accept"))));
+        UI_VERIFY(ui, pressReturn());
+        QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
+        QVERIFY(page);
+        QVERIFY(ui.waitForIdle());
+        QList<MTextEdit *> edits = itemsBelow<MTextEdit>(page);
+        std::sort(edits.begin(), edits.end(),
+                  [](MTextEdit *a, MTextEdit *b) { return a->scenePos().y() < b->scenePos().y(); });
+        QVERIFY(!edits.isEmpty());
+        first = edits.first();
+    }
+    QCOMPARE(focused(), first);
+    QTest::keyClicks(ui.view(), QStringLiteral("mia"));
+    QCOMPARE(first->text(), QStringLiteral("mia"));
 }
 
 void TestKeyboardWalk::termsPageWalk_data()
