@@ -97,21 +97,42 @@ QGraphicsView *viewOf(const QGraphicsItem *item)
     return scene->views().first();
 }
 
+void collectLabels(const QGraphicsItem *item, const QGraphicsItem *skip, QList<const MLabel *> &out)
+{
+    for (QGraphicsItem *child : item->childItems()) {
+        if (child == skip || !child->isVisible())
+            continue;
+        if (auto *label = qobject_cast<const MLabel *>(child->toGraphicsObject())) {
+            if (!hasLinks(label) && !label->text().isEmpty())
+                out << label;
+        }
+        collectLabels(child, skip, out);
+    }
+}
+
 // The label that says what `control` is, within its container: for a field
-// the nearest one above it, lined up with it; for a switch the one on its row.
+// the nearest one above it, lined up with it; for a switch the first line of
+// its row.
 enum class Place { Above, Beside };
 QString labelOf(const QGraphicsWidget *control, Place place)
 {
     const QGraphicsItem *container = control->parentItem();
     if (!container)
         return QString();
+    QList<const MLabel *> labels;
+    if (place == Place::Above) {
+        for (QGraphicsWidget *w : childrenOf(container)) {
+            auto *label = qobject_cast<MLabel *>(w);
+            if (label && !hasLinks(label) && !label->text().isEmpty())
+                labels << label;
+        }
+    } else {
+        collectLabels(container, control, labels);
+    }
     const QRectF f = control->sceneBoundingRect();
     const MLabel *best = nullptr;
     qreal bestGap = 0;
-    for (QGraphicsWidget *w : childrenOf(container)) {
-        auto *label = qobject_cast<MLabel *>(w);
-        if (!label || hasLinks(label) || label->text().isEmpty())
-            continue;
+    for (const MLabel *label : qAsConst(labels)) {
         const QRectF l = label->sceneBoundingRect();
         qreal gap = 0;
         if (place == Place::Above) {
@@ -123,7 +144,7 @@ QString labelOf(const QGraphicsWidget *control, Place place)
             const bool sameRow = l.top() < f.bottom() && f.top() < l.bottom();
             if (!sameRow)
                 continue;
-            gap = qAbs(l.center().y() - f.center().y());
+            gap = l.top();
         }
         if (!best || gap < bestGap) {
             best = label;

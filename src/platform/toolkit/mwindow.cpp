@@ -245,9 +245,10 @@ bool MWindow::focusNextStop(bool next)
     if (stops.isEmpty() || !scene())
         return false;
     QGraphicsItem *focus = scene()->focusItem();
-    int index = -1;
-    for (int i = 0; i < stops.size() && index < 0; ++i) {
-        if (stops.at(i) == focus || (focus && stops.at(i)->isAncestorOf(focus)))
+    // The stop itself, else the stop holding the focus (a row holds its switch).
+    int index = stops.indexOf(static_cast<QGraphicsWidget *>(focus && focus->isWidget() ? focus : nullptr));
+    for (int i = stops.size() - 1; i >= 0 && index < 0; --i) {
+        if (focus && stops.at(i)->isAncestorOf(focus))
             index = i;
     }
     if (index < 0)
