@@ -247,6 +247,10 @@ void TestDatePicker::namesAndDigitsOfTheLocale_data()
     QTest::newRow("Finnish") << "fi_FI" << "ma" << "15" << "maaliskuu";
     QTest::newRow("Arabic, Egypt") << "ar_EG" << QString::fromUtf8("سبت") << QString::fromUtf8("١٥")
                                    << QString::fromUtf8("مارس");
+    // Without names of their own: English ones, never "M03".
+    QTest::newRow("C") << "C" << "Su" << "15" << "March";
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << "Su" << "15" << "March";
+    QTest::newRow("a language ICU does not know") << "xx_XX" << "Mo" << "15" << "March";
 }
 
 void TestDatePicker::namesAndDigitsOfTheLocale()

@@ -44,26 +44,19 @@ struct CalendarTexts
                                                          : icu::Locale(locale.name().toLatin1().constData());
         UErrorCode status = U_ZERO_ERROR;
         icuLocale.setKeywordValue("calendar", "gregorian", status);
-
-        status = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(icuLocale, status);
-        if (U_SUCCESS(status)) {
-            int32_t count = 0;
-            const icu::UnicodeString *days =
-                symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::SHORT);
-            // ICU counts from 1 (Sunday); index 0 is empty.
-            for (int qtDay = 1; qtDay <= 7 && count >= 8; ++qtDay)
-                weekdays << fromIcu(days[qtDay % 7 + 1]);
-            const icu::UnicodeString *names =
-                symbols.getMonths(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
-            for (int i = 0; i < 12 && i < count; ++i)
-                months << fromIcu(names[i]);
-        }
-        if (weekdays.size() != 7 || months.size() != 12) {
-            qWarning() << "No calendar names for locale" << locale.name();
-            weekdays = QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
-            months = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        // A locale without names of its own (C, or one ICU does not know) gives
+        // "M01" ... "M12": English names read better.
+        if (!loadNames(icuLocale) || months.value(0) == QLatin1String("M01")) {
+            icu::Locale english("en");
+            status = U_ZERO_ERROR;
+            english.setKeywordValue("calendar", "gregorian", status);
+            if (!loadNames(english)) {
+                qWarning() << "No calendar names for locale" << locale.name();
+                weekdays = QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+                months = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                monthTitle.reset();
+            }
         }
 
         status = U_ZERO_ERROR;
@@ -73,20 +66,45 @@ struct CalendarTexts
             if (U_SUCCESS(status) && icuDay >= 1 && icuDay <= 7)
                 firstWeekday = icuDay == 1 ? 7 : icuDay - 1;
         }
+    }
+
+    // Weekday and month names, and the month title's format, of `names`.
+    bool loadNames(const icu::Locale &names)
+    {
+        weekdays.clear();
+        months.clear();
+        monthTitle.reset();
+        UErrorCode status = U_ZERO_ERROR;
+        icu::DateFormatSymbols symbols(names, status);
+        if (U_SUCCESS(status)) {
+            int32_t count = 0;
+            const icu::UnicodeString *days =
+                symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::SHORT);
+            // ICU counts from 1 (Sunday); index 0 is empty.
+            for (int qtDay = 1; qtDay <= 7 && count >= 8; ++qtDay)
+                weekdays << fromIcu(days[qtDay % 7 + 1]);
+            const icu::UnicodeString *monthNames =
+                symbols.getMonths(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+            for (int i = 0; i < 12 && i < count; ++i)
+                months << fromIcu(monthNames[i]);
+        }
+        if (weekdays.size() != 7 || months.size() != 12)
+            return false;
 
         status = U_ZERO_ERROR;
         std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+            icu::DateTimePatternGenerator::createInstance(names, status));
         if (U_SUCCESS(status) && generator) {
             const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMM"), status);
             if (U_SUCCESS(status)) {
-                monthTitle.reset(new icu::SimpleDateFormat(pattern, icuLocale, status));
+                monthTitle.reset(new icu::SimpleDateFormat(pattern, names, status));
                 if (U_FAILURE(status))
                     monthTitle.reset();
                 else
                     monthTitle->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString("GMT")));
             }
         }
+        return true;
     }
 
     QString number(int n) const { return locale.toLocalizedNumbers(QString::number(n)); }
