@@ -540,6 +540,117 @@ QRectF DatePicker::yearRect(int year) const
     return pickerGeometry(this).cell(index);
 }
 
+namespace {
+// The arrows and the title come before the body's cells.
+enum HeaderCell { PreviousCell, TitleCell, NextCell, HeaderCells };
+}
+
+int DatePicker::accessibleCellCount() const
+{
+    switch (model()->mode()) {
+    case DatePickerModel::Days: return HeaderCells + model()->shownMonth().daysInMonth();
+    case DatePickerModel::Months: return HeaderCells + 12;
+    case DatePickerModel::Years: return HeaderCells + YearsPerPage;
+    }
+    return HeaderCells;
+}
+
+QString DatePicker::accessibleCellName(int cell) const
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    switch (cell) {
+    case PreviousCell: return qtTrId("qtn_dati_previous");
+    case NextCell: return qtTrId("qtn_dati_next");
+    case TitleCell: return title();
+    default: break;
+    }
+    switch (m->mode()) {
+    case DatePickerModel::Days:
+        return d->texts.locale.formatDateTime(QDateTime(m->shownMonth().addDays(body), QTime(12, 0)),
+                                              MLocale::DateLong, MLocale::TimeNone);
+    case DatePickerModel::Months:
+        return d->texts.months.value(body) + QLatin1Char(' ') + numberText(m->shownMonth().year());
+    case DatePickerModel::Years:
+        return numberText(m->yearPage() + body);
+    }
+    return QString();
+}
+
+QAccessible::Role DatePicker::accessibleCellRole(int cell) const
+{
+    if (cell == TitleCell)
+        return d->yearAndMonthChoice ? QAccessible::PushButton : QAccessible::StaticText;
+    return cell < HeaderCells ? QAccessible::PushButton : QAccessible::Cell;
+}
+
+QRectF DatePicker::accessibleCellRect(int cell) const
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    switch (cell) {
+    case PreviousCell: return previousButtonRect();
+    case NextCell: return nextButtonRect();
+    case TitleCell: return titleRect();
+    default: break;
+    }
+    switch (m->mode()) {
+    case DatePickerModel::Days: return dayRect(m->shownMonth().addDays(body));
+    case DatePickerModel::Months: return monthRect(body + 1);
+    case DatePickerModel::Years: return yearRect(m->yearPage() + body);
+    }
+    return QRectF();
+}
+
+bool DatePicker::isAccessibleCellCurrent(int cell) const
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    if (body < 0)
+        return false;
+    switch (m->mode()) {
+    case DatePickerModel::Days: return m->selected() == m->shownMonth().addDays(body);
+    case DatePickerModel::Months: return m->cursor() == body + 1;
+    case DatePickerModel::Years: return m->cursor() == m->yearPage() + body;
+    }
+    return false;
+}
+
+bool DatePicker::isAccessibleCellEnabled(int cell) const
+{
+    switch (cell) {
+    case PreviousCell: return canShowPrevious();
+    case NextCell: return canShowNext();
+    case TitleCell: return d->yearAndMonthChoice;
+    default: break;
+    }
+    if (model()->mode() == DatePickerModel::Days)
+        return isAllowed(model()->shownMonth().addDays(cell - HeaderCells));
+    return true;
+}
+
+void DatePicker::activateAccessibleCell(int cell)
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    switch (cell) {
+    case PreviousCell: showPrevious(); return;
+    case NextCell: showNext(); return;
+    case TitleCell: openYearChoice(); return;
+    default: break;
+    }
+    switch (m->mode()) {
+    case DatePickerModel::Days: pickDay(m->shownMonth().addDays(body)); return;
+    case DatePickerModel::Months: pickMonth(body + 1); return;
+    case DatePickerModel::Years: pickYear(m->yearPage() + body); return;
+    }
+}
+
+QString DatePicker::accessibleCellsName() const
+{
+    return title();
+}
+
 QStringList DatePicker::weekdayNames() const
 {
     QStringList names;

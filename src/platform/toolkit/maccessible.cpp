@@ -8,6 +8,7 @@
 #include "minfobanner.h"
 #include "minputpanelbar.h"
 #include "mlabel.h"
+#include "mlist.h"
 #include "mlistitem.h"
 #include "mpannableviewport.h"
 #include "mprogressindicator.h"
@@ -22,6 +23,7 @@
 #include <QGraphicsView>
 #include <QGraphicsWidget>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -168,6 +170,87 @@ QString textOfRow(const QGraphicsWidget *row)
     return parts.join(QLatin1String(", "));
 }
 
+// One cell of an MAccessibleCells widget: no object of its own, so its owner
+// keeps it and it checks its owner before each answer.
+class CellInterface : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    CellInterface(QGraphicsWidget *owner, int index)
+        : m_owner(owner)
+        , m_index(index)
+    {
+    }
+
+    MAccessibleCells *cells() const { return m_owner ? dynamic_cast<MAccessibleCells *>(m_owner.data()) : nullptr; }
+
+    bool isValid() const override { return cells() && m_index < cells()->accessibleCellCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        QAccessibleInterface *p = parent();
+        return p ? p->window() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return m_owner ? QAccessible::queryAccessibleInterface(m_owner.data()) : nullptr;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? cells()->accessibleCellName(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QAccessible::Role role() const override
+    {
+        return isValid() ? cells()->accessibleCellRole(m_index) : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = s.selectable = true;
+        s.invisible = cells()->accessibleCellRect(m_index).isEmpty();
+        s.disabled = !cells()->isAccessibleCellEnabled(m_index) || !m_owner->isEnabled();
+        s.selected = cells()->isAccessibleCellCurrent(m_index);
+        s.focused = s.selected && m_owner->hasFocus();
+        return s;
+    }
+    QRect rect() const override
+    {
+        QGraphicsView *view = m_owner ? viewOf(m_owner) : nullptr;
+        if (!view || !isValid())
+            return QRect();
+        const QRectF r = m_owner->mapRectToScene(cells()->accessibleCellRect(m_index));
+        const QRect inView = view->mapFromScene(r).boundingRect();
+        return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return isValid() && !state().disabled ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && isValid() && !state().disabled)
+            cells()->activateAccessibleCell(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return QStringList(); }
+
+private:
+    QPointer<QGraphicsWidget> m_owner;
+    int m_index;
+};
+
 QAccessibleInterface *factory(const QString &, QObject *object)
 {
     if (auto *window = qobject_cast<MWindow *>(object))
@@ -202,6 +285,8 @@ QString nameOf(const QGraphicsWidget *widget)
     const QString set = widget->property(nameProperty).toString();
     if (!set.isEmpty())
         return set;
+    if (auto *cells = dynamic_cast<const MAccessibleCells *>(widget))
+        return cells->accessibleCellsName();
     if (auto *button = qobject_cast<const MButton *>(widget)) {
         // A bare switch is named by its row.
         if (button->text().isEmpty() && button->isCheckable())
@@ -234,9 +319,36 @@ QString nameOf(const QGraphicsWidget *widget)
 
 } // namespace MAccessible
 
+MAccessibleCells::~MAccessibleCells() = default;
+QAccessible::Role MAccessibleCells::accessibleCellRole(int) const { return QAccessible::ListItem; }
+bool MAccessibleCells::isAccessibleCellEnabled(int) const { return true; }
+QAccessible::Role MAccessibleCells::accessibleCellsRole() const { return QAccessible::List; }
+QString MAccessibleCells::accessibleCellsName() const { return QString(); }
+
 MAccessibleItem::MAccessibleItem(QGraphicsWidget *widget)
     : QAccessibleObject(widget)
 {
+}
+
+MAccessibleItem::~MAccessibleItem()
+{
+    for (QAccessible::Id id : qAsConst(m_cells))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+MAccessibleCells *MAccessibleItem::cells() const
+{
+    return dynamic_cast<MAccessibleCells *>(widget());
+}
+
+QAccessibleInterface *MAccessibleItem::cell(int index) const
+{
+    MAccessibleCells *c = cells();
+    if (!c || index < 0 || index >= c->accessibleCellCount())
+        return nullptr;
+    while (m_cells.size() <= index)
+        m_cells.append(QAccessible::registerAccessibleInterface(new CellInterface(widget(), m_cells.size())));
+    return QAccessible::accessibleInterface(m_cells.at(index));
 }
 
 QGraphicsWidget *MAccessibleItem::widget() const
@@ -263,13 +375,16 @@ QAccessibleInterface *MAccessibleItem::parent() const
 
 int MAccessibleItem::childCount() const
 {
-    return childrenOf(widget()).size();
+    MAccessibleCells *c = cells();
+    return childrenOf(widget()).size() + (c ? c->accessibleCellCount() : 0);
 }
 
 QAccessibleInterface *MAccessibleItem::child(int index) const
 {
     const QList<QGraphicsWidget *> children = childrenOf(widget());
-    if (index < 0 || index >= children.size())
+    if (index >= children.size())
+        return cell(index - children.size());
+    if (index < 0)
         return nullptr;
     return QAccessible::queryAccessibleInterface(children.at(index));
 }
@@ -278,7 +393,12 @@ int MAccessibleItem::indexOfChild(const QAccessibleInterface *child) const
 {
     if (!child)
         return -1;
-    return childrenOf(widget()).indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
+    const QList<QGraphicsWidget *> children = childrenOf(widget());
+    if (!child->object()) {
+        const int cellIndex = m_cells.indexOf(QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child)));
+        return cellIndex < 0 ? -1 : children.size() + cellIndex;
+    }
+    return children.indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
 }
 
 QAccessibleInterface *MAccessibleItem::childAt(int x, int y) const
@@ -332,6 +452,8 @@ QString MAccessibleItem::text(QAccessible::Text t) const
 QAccessible::Role MAccessibleItem::role() const
 {
     const QGraphicsWidget *w = widget();
+    if (MAccessibleCells *c = cells())
+        return c->accessibleCellsRole();
     if (auto *button = qobject_cast<const MButton *>(w))
         return button->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
     if (qobject_cast<const MTextEdit *>(w))
@@ -340,7 +462,7 @@ QAccessible::Role MAccessibleItem::role() const
         return hasLinks(label) ? QAccessible::Link : QAccessible::StaticText;
     if (qobject_cast<const MComboBox *>(w))
         return QAccessible::ComboBox;
-    if (qobject_cast<const MComboBoxPopup *>(w))
+    if (qobject_cast<const MComboBoxPopup *>(w) || qobject_cast<const MList *>(w))
         return QAccessible::List;
     if (qobject_cast<const MListItem *>(w))
         return QAccessible::ListItem;
@@ -408,6 +530,14 @@ QRect MAccessibleItem::rect() const
 
 QAccessibleInterface *MAccessibleItem::focusChild() const
 {
+    if (MAccessibleCells *c = cells()) {
+        if (widget()->hasFocus()) {
+            for (int i = 0; i < c->accessibleCellCount(); ++i) {
+                if (c->isAccessibleCellCurrent(i))
+                    return cell(i);
+            }
+        }
+    }
     const QGraphicsScene *scene = widget()->scene();
     QGraphicsItem *focus = scene ? scene->focusItem() : nullptr;
     if (!focus || !focus->isWidget() || !widget()->isAncestorOf(focus))
