@@ -280,8 +280,12 @@ void TestKeyboardControls::firstEmptyFieldHasTheFocus()
     QVERIFY(ui->waitForIdle());
     QCOMPARE(focused(), expected < 0 ? nullptr : edits.at(expected));
     if (expected >= 0) {
+        // The software keyboard waits for a tap: it would cover the page unasked.
+        QVERIFY(!MInputMethodState::instance()->isSoftwareInputPanelVisible());
         QTest::keyClicks(window, QStringLiteral("typed"));
         QCOMPARE(edits.at(expected)->text(), texts.at(expected) + QStringLiteral("typed"));
+        UI_VERIFY(*ui, click(edits.at(expected)));
+        QVERIFY(MInputMethodState::instance()->isSoftwareInputPanelVisible());
     }
 }
 

@@ -376,7 +376,9 @@ void TestKeyboardWalk::registrationByReturn()
     const QStringList texts{"Judy Walker", "judy.walker", "Walk-Pass-8", "Walk-Pass-8", "judy@quibo.example"};
     for (int i = 0; i < edits.size(); ++i) {
         QCOMPARE(focused(), edits.at(i));
-        QVERIFY(MInputMethodState::instance()->isSoftwareInputPanelVisible());
+        // The first field has the focus from the start; the software keyboard
+        // comes with the first move.
+        QVERIFY(i == 0 || MInputMethodState::instance()->isSoftwareInputPanelVisible());
         QVERIFY(ui.waitForIdle());
         const QString hidden = notInSight(ui, edits.at(i));
         QVERIFY2(hidden.isEmpty(), qPrintable(QStringLiteral("field %1: %2").arg(i).arg(hidden)));

@@ -48,8 +48,11 @@ public:
     void setCancelButton(MButton *button);
     MButton *cancelButton() const;
     // When on: each time the page appears with no focus inside it, its first
-    // empty field takes the focus, so that typing at once is not lost.
+    // empty field takes the focus, so that typing at once is not lost. The
+    // software keyboard waits for a tap on the field.
     void setFocusFirstEmptyField(bool on);
+    // Does that now.
+    void focusFirstEmptyField();
 
     // The same for a negative action shown on the window's tool bar.
     void setCancelAction(QAction *action);

@@ -1,5 +1,6 @@
 #include "minputmode.h"
 
+#include "minputmethodstate.h"
 #include "mtextedit.h"
 
 #include <QGraphicsScene>
@@ -9,6 +10,18 @@
 namespace {
 const char keyboardProperty[] = "_m_keyboardInUse";
 const char restoringProperty[] = "_m_restoringFocus";
+const char quietProperty[] = "_m_focusWithoutPanel";
+
+// Sets `property` on the item's scene while it takes the focus.
+void focusMarked(QGraphicsItem *item, const char *property)
+{
+    QGraphicsScene *scene = item ? item->scene() : nullptr;
+    if (!scene)
+        return;
+    scene->setProperty(property, true);
+    item->setFocus(Qt::OtherFocusReason);
+    scene->setProperty(property, false);
+}
 }
 
 namespace MInputMode {
@@ -29,17 +42,25 @@ void setKeyboardInUse(QGraphicsScene *scene, bool inUse)
 
 void giveFocusBack(QGraphicsItem *item)
 {
-    QGraphicsScene *scene = item ? item->scene() : nullptr;
-    if (!scene)
-        return;
-    scene->setProperty(restoringProperty, true);
-    item->setFocus(Qt::OtherFocusReason);
-    scene->setProperty(restoringProperty, false);
+    focusMarked(item, restoringProperty);
 }
 
-bool restoringAfterPointer(const QGraphicsScene *scene)
+void focusWithoutPanel(QGraphicsItem *field)
 {
-    return scene && scene->property(restoringProperty).toBool() && !keyboardInUse(scene);
+    focusMarked(field, quietProperty);
+    // Up for something else before: it is not this field's.
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+}
+
+bool focusingWithoutPanel(const QGraphicsScene *scene)
+{
+    return scene && scene->property(quietProperty).toBool();
+}
+
+bool movingFocusAfterPointer(const QGraphicsScene *scene)
+{
+    return scene && (scene->property(restoringProperty).toBool() || focusingWithoutPanel(scene))
+           && !keyboardInUse(scene);
 }
 
 void takeFocusFromField(QGraphicsItem *control)

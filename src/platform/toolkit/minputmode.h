@@ -12,11 +12,15 @@ bool keyboardInUse(const QGraphicsScene *scene);
 // Repaints the focus item when the mode changes, so its frame comes or goes.
 void setKeyboardInUse(QGraphicsScene *scene, bool inUse);
 
-// Gives the focus back to where it was before a window covered it. After
-// pointer use the pages do not scroll to it.
+// Gives the focus back to where it was before a window covered it.
 void giveFocusBack(QGraphicsItem *item);
-// Inside giveFocusBack() while the pointer is in use.
-bool restoringAfterPointer(const QGraphicsScene *scene);
+// Gives a field the focus for typing on a keyboard without calling up the
+// software keyboard: that comes when the user taps the field.
+void focusWithoutPanel(QGraphicsItem *field);
+bool focusingWithoutPanel(const QGraphicsScene *scene);
+// Inside either of them while the pointer is in use: the focus moves on the
+// toolkit's account, and the pages do not scroll to it.
+bool movingFocusAfterPointer(const QGraphicsScene *scene);
 
 // Before a control acts, a text field that still holds the focus hands its
 // text over (it loses the focus to `control`, or has it cleared), so whoever
