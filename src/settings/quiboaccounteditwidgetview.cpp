@@ -88,6 +88,10 @@ struct QuiboAccountEditWidgetView::Private {
     QuiboAvatarSelector *avatarSelector = nullptr;
     QPointer<EditProfilePage> profilePage;
 
+    // Shown below the header for as long as the settings are offline.
+    MLabel *offlineNotice = nullptr;
+    MLinearLayoutPolicy *policy = nullptr;
+
     QStringList blockedContacts;
     bool offline = false;
     uint otherAccountId = 0;
@@ -148,6 +152,11 @@ void QuiboAccountEditWidgetView::buildLayout()
 
     // 2. Divider.
     policy->addItem(PageParts::separator(QStringLiteral("CommonGroupHeaderDividerInverted")));
+    d->policy = policy;
+    d->offlineNotice = PageParts::label(qtTrId("qtn_quib_settings_offline"), QStringLiteral("QuiboOfflineNotice"));
+    d->offlineNotice->setWordWrap(true);
+    d->offlineNotice->setParentItem(controller);
+    d->offlineNotice->hide();
 
     // 3, 4. Screen name.
     d->screenNameLabel = PageParts::label(qtTrId("qtn_quib_screenname"), QStringLiteral("CommonSingleTitleInverted"));
@@ -324,6 +333,7 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             qWarning() << "Update Data for connection Error" << status;
             if (status == online) {
                 d->offline = false;
+                showOfflineNotice(false);
                 // Back online the edit shows the store's name (staged or
                 // live), which the model already holds and will not repeat.
                 d->screenNameEdit->setText(m->screenName());
@@ -331,6 +341,7 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             } else {
                 d->screenNameEdit->setText(context->nickname());
                 d->offline = true;
+                showOfflineNotice(true);
                 if (d->forwardingSheet)
                     d->forwardingSheet->disappear();
                 setSettingsEnabled(false);
@@ -666,6 +677,17 @@ DrillDownItem *QuiboAccountEditWidgetView::editProfileItem() const { return d->e
 MButton *QuiboAccountEditWidgetView::callSwitch() const { return d->callSwitch; }
 MLabel *QuiboAccountEditWidgetView::callSubtitle() const { return d->callSubtitle; }
 MLabel *QuiboAccountEditWidgetView::creditTitle() const { return d->creditTitle; }
+MLabel *QuiboAccountEditWidgetView::offlineNotice() const { return d->offlineNotice; }
+
+void QuiboAccountEditWidgetView::showOfflineNotice(bool shown)
+{
+    const bool placed = d->policy->indexOf(d->offlineNotice) >= 0;
+    if (shown && !placed)
+        d->policy->insertItem(2, d->offlineNotice); // below the header and its divider
+    else if (!shown && placed)
+        d->policy->removeItem(d->offlineNotice);
+    d->offlineNotice->setVisible(shown);
+}
 MComboBox *QuiboAccountEditWidgetView::callPrivacyChoice() const { return d->callPrivacy; }
 MComboBox *QuiboAccountEditWidgetView::imPrivacyChoice() const { return d->imPrivacy; }
 CallForwardingItem *QuiboAccountEditWidgetView::forwardingItem() const { return d->forwardingItem; }
