@@ -150,13 +150,9 @@ void TestGalleryGrid::screenReaderPicks()
     show(m_photos);
     QSignalSpy picked(m_page, &GalleryGridPage::itemSelected);
     QAccessibleInterface *grid = nullptr;
-    QList<QAccessibleInterface *> todo{QAccessible::queryAccessibleInterface(m_window.get())};
-    while (!todo.isEmpty() && !grid) {
-        QAccessibleInterface *i = todo.takeFirst();
+    for (QAccessibleInterface *i : accessibleTree(m_window.get())) {
         if (i->role() == QAccessible::List && i->text(QAccessible::Name) == QStringLiteral("Pick one"))
             grid = i;
-        for (int c = 0; c < i->childCount(); ++c)
-            todo << i->child(c);
     }
     QVERIFY2(grid, "no list named by the top bar");
     QCOMPARE(grid->childCount(), m_photos.size());

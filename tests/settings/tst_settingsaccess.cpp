@@ -36,21 +36,6 @@ QGraphicsWidget *focusedIn(const UiDriver &ui)
     QGraphicsItem *f = ui.scene()->focusItem();
     return f && f->isWidget() ? static_cast<QGraphicsWidget *>(f) : nullptr;
 }
-
-QList<QAccessibleInterface *> accessibleTree(QObject *root)
-{
-    QList<QAccessibleInterface *> found;
-    QList<QAccessibleInterface *> todo{QAccessible::queryAccessibleInterface(root)};
-    while (!todo.isEmpty()) {
-        QAccessibleInterface *i = todo.takeFirst();
-        if (!i || !i->isValid())
-            continue;
-        found << i;
-        for (int c = 0; c < i->childCount(); ++c)
-            todo << i->child(c);
-    }
-    return found;
-}
 } // namespace
 
 class TestSettingsAccess : public QObject

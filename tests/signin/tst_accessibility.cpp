@@ -80,15 +80,8 @@ void TestAccessibility::cleanup()
 QList<TestAccessibility::Node> TestAccessibility::tree() const
 {
     QList<Node> found;
-    QList<QAccessibleInterface *> todo{QAccessible::queryAccessibleInterface(m_run->window)};
-    while (!todo.isEmpty()) {
-        QAccessibleInterface *i = todo.takeFirst();
-        if (!i || !i->isValid())
-            continue;
+    for (QAccessibleInterface *i : accessibleTree(m_run->window))
         found << Node{i, i->role(), i->text(QAccessible::Name), i->state()};
-        for (int c = 0; c < i->childCount(); ++c)
-            todo << i->child(c);
-    }
     return found;
 }
 

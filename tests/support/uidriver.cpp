@@ -1,5 +1,7 @@
 #include "uidriver.h"
 
+#include <QAccessible>
+
 #include "mapplicationpage.h"
 #include "mapplicationwindow.h"
 #include "mbutton.h"
@@ -220,6 +222,21 @@ QString UiDriver::describe(const QGraphicsItem *item)
     if (!text.isEmpty())
         d += QStringLiteral(" '%1'").arg(text);
     return d;
+}
+
+QList<QAccessibleInterface *> accessibleTree(QObject *root)
+{
+    QList<QAccessibleInterface *> found;
+    QList<QAccessibleInterface *> todo{QAccessible::queryAccessibleInterface(root)};
+    while (!todo.isEmpty()) {
+        QAccessibleInterface *i = todo.takeFirst();
+        if (!i || !i->isValid())
+            continue;
+        found << i;
+        for (int c = 0; c < i->childCount(); ++c)
+            todo << i->child(c);
+    }
+    return found;
 }
 
 bool UiDriver::click(QGraphicsItem *item)

@@ -12,6 +12,7 @@
 #include "mscenemanager.h"
 #include "signalwait.h"
 
+class QAccessibleInterface;
 class QGraphicsView;
 class MSceneManager;
 class MSceneWindow;
@@ -29,6 +30,9 @@ class MApplicationPage;
 // the process changes: an item repaints, the focus moves, a scene window
 // moves, appears or goes.
 bool waitForUi(const std::function<bool()> &done, int timeout = 5000);
+
+// What a screen reader can reach from `root` (a window), breadth first.
+QList<QAccessibleInterface *> accessibleTree(QObject *root);
 
 // QTRY_VERIFY and QTRY_COMPARE for what the UI shows: they wait on the
 // scenes' changes instead of polling (default limit 5 s).

@@ -313,15 +313,9 @@ void MButtonView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         button()->click();
 }
 
-static bool isActivationKey(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-           || event->key() == Qt::Key_Select;
-}
-
 void MButtonView::keyPressEvent(QKeyEvent *event)
 {
-    if (!isActivationKey(event) || !controller->isEnabled()) {
+    if (!MInputMode::isActivationKey(event) || !controller->isEnabled()) {
         event->ignore();
         return;
     }
@@ -335,7 +329,7 @@ void MButtonView::keyPressEvent(QKeyEvent *event)
 
 void MButtonView::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!isActivationKey(event) || event->isAutoRepeat()) {
+    if (!MInputMode::isActivationKey(event) || event->isAutoRepeat()) {
         event->ignore();
         return;
     }

@@ -637,7 +637,7 @@ void MComboBoxView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void MComboBoxView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (MInputMode::isActivationKey(event)) {
         event->accept();
         static_cast<MComboBox *>(controller)->click();
         return;

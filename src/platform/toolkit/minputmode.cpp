@@ -5,6 +5,7 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsWidget>
+#include <QKeyEvent>
 #include <QVariant>
 
 namespace {
@@ -61,6 +62,12 @@ bool movingFocusAfterPointer(const QGraphicsScene *scene)
 {
     return scene && (scene->property(restoringProperty).toBool() || focusingWithoutPanel(scene))
            && !keyboardInUse(scene);
+}
+
+bool isActivationKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select;
 }
 
 void takeFocusFromField(QGraphicsItem *control)

@@ -3,6 +3,7 @@
 
 class QGraphicsItem;
 class QGraphicsScene;
+class QKeyEvent;
 
 // Whether the user of a scene is working with the keyboard or with the
 // pointer. The focus frame and scrolling to the focus are for keyboard use
@@ -21,6 +22,9 @@ bool focusingWithoutPanel(const QGraphicsScene *scene);
 // Inside either of them while the pointer is in use: the focus moves on the
 // toolkit's account, and the pages do not scroll to it.
 bool movingFocusAfterPointer(const QGraphicsScene *scene);
+
+// Return, Enter, Space and Select: the keys that press a focused control.
+bool isActivationKey(const QKeyEvent *event);
 
 // Before a control acts, a text field that still holds the focus hands its
 // text over (it loses the focus to `control`, or has it cleared), so whoever

@@ -136,15 +136,9 @@ void MListItemView::changeEvent(QEvent *event)
     }
 }
 
-static bool isActivationKey(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-           || event->key() == Qt::Key_Select;
-}
-
 void MListItemView::keyPressEvent(QKeyEvent *event)
 {
-    if (!isActivationKey(event) || !controller->isEnabled()) {
+    if (!MInputMode::isActivationKey(event) || !controller->isEnabled()) {
         event->ignore();
         return;
     }
