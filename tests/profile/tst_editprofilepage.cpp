@@ -453,12 +453,7 @@ void TestEditProfilePage::birthdayAndCountryByKeyboard()
 {
     QVERIFY(m_run->open(demoProfile()));
     UiDriver &ui = *m_run->ui;
-    const auto tabTo = [&](QGraphicsItem *target) {
-        for (int i = 0; i < 40 && ui.scene()->focusItem() != target; ++i)
-            ui.pressKey(Qt::Key_Tab);
-        return ui.scene()->focusItem() == target;
-    };
-    QVERIFY(tabTo(m_run->countryBox()));
+    UI_VERIFY(ui, tabTo(m_run->countryBox()));
     UI_VERIFY(ui, pressReturn());
     QVERIFY(m_run->countryBox()->isPopupVisible());
     QTest::keyClicks(ui.view(), QStringLiteral("swed"));
@@ -467,15 +462,15 @@ void TestEditProfilePage::birthdayAndCountryByKeyboard()
     QCOMPARE(m_run->countryBox()->currentText(), qtTrId("qtn_loc_country_se"));
     QCOMPARE(m_run->page->profileDetails().value("adr").toStringList().value(6), QStringLiteral("Sweden"));
 
-    QVERIFY(tabTo(m_run->birthdayItem()));
+    UI_VERIFY(ui, tabTo(m_run->birthdayItem()));
     UI_VERIFY(ui, pressReturn());
     auto *sheet = ui.waitForWindow<DatePickerSheet>();
     QVERIFY(sheet);
-    QVERIFY(tabTo(sheet->datePicker()));
+    UI_VERIFY(ui, tabTo(sheet->datePicker()));
     // From 12 April 1990 a week on, picked, then Done.
     UI_VERIFY(ui, pressKey(Qt::Key_Down));
     UI_VERIFY(ui, pressReturn());
-    QVERIFY(tabTo(ui.find<MButton>(qtTrId("qtn_comm_command_done"))));
+    UI_VERIFY(ui, tabTo(ui.find<MButton>(qtTrId("qtn_comm_command_done"))));
     UI_VERIFY(ui, pressReturn());
     UI_TRY_COMPARE(ui.topWindow<EditProfilePage>(), m_run->page);
     QCOMPARE(m_run->page->profileDetails().value("bday"), QVariant(QStringLiteral("1990-04-19")));

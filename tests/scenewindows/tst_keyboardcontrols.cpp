@@ -50,7 +50,6 @@ private Q_SLOTS:
 
 private:
     QGraphicsItem *focused() const { return window->scene()->focusItem(); }
-    bool tabTo(QGraphicsItem *target);
     void keys(const QString &sequence);
 
     QPointer<MApplicationWindow> window;
@@ -74,16 +73,6 @@ void TestKeyboardControls::cleanup()
     delete ui;
     delete window.data();
     MInputMethodState::instance()->closeSoftwareInputPanel();
-}
-
-bool TestKeyboardControls::tabTo(QGraphicsItem *target)
-{
-    for (int i = 0; i < 30; ++i) {
-        if (focused() == target)
-            return true;
-        ui->pressKey(Qt::Key_Tab);
-    }
-    return false;
 }
 
 // Blank-separated keys: named keys ("Down", "Return", ...) or text typed as it is.
@@ -125,7 +114,7 @@ void TestKeyboardControls::rowTakesFocusAndKeys()
     QSignalSpy clicked(row, &MListItem::clicked);
     QSignalSpy disabledClicked(disabled, &MListItem::clicked);
 
-    QVERIFY(tabTo(before));
+    UI_VERIFY(*ui, tabTo(before));
     UI_VERIFY(*ui, pressKey(Qt::Key_Tab));
     QCOMPARE(focused(), row);
     QVERIFY(row->isFocusShown());
@@ -183,7 +172,7 @@ void TestKeyboardControls::choiceListByKeys()
     page.appear(window);
     QVERIFY(ui->waitForIdle());
 
-    QVERIFY(tabTo(choice));
+    UI_VERIFY(*ui, tabTo(choice));
     UI_VERIFY(*ui, pressReturn());
     QVERIFY(choice->isPopupVisible());
     // The open list is the scene's active panel and has the keys.
@@ -211,7 +200,7 @@ void TestKeyboardControls::choiceListLeftByTab()
     auto *next = page.add(new MButton(QStringLiteral("Next")));
     page.appear(window);
     QVERIFY(ui->waitForIdle());
-    QVERIFY(tabTo(choice));
+    UI_VERIFY(*ui, tabTo(choice));
     UI_VERIFY(*ui, pressKey(Qt::Key_Space));
     QVERIFY(choice->isPopupVisible());
     UI_VERIFY(*ui, pressKey(Qt::Key_Down));

@@ -132,19 +132,14 @@ void keyboard()
         return;
     UiDriver &ui = *run->ui;
     QuiboAccountEditWidgetView *view = run->view;
-    const auto tabTo = [&](QGraphicsItem *target) {
-        for (int i = 0; i < 40 && ui.scene()->focusItem() != target; ++i)
-            ui.pressKey(Qt::Key_Tab);
-        return ui.scene()->focusItem() == target;
-    };
-    check(tabTo(view->editProfileItem()), QStringLiteral("Tab to Edit profile"), &ui);
+    check(ui.tabTo(view->editProfileItem()), QStringLiteral("Tab to Edit profile"), &ui);
     shot(*run, QStringLiteral("39-settings-keyboard-row"));
-    check(tabTo(view->imPrivacyChoice()) && ui.pressReturn() && view->imPrivacyChoice()->isPopupVisible()
+    check(ui.tabTo(view->imPrivacyChoice()) && ui.pressReturn() && view->imPrivacyChoice()->isPopupVisible()
               && ui.pressKey(Qt::Key_Down),
           QStringLiteral("a choice list by keys"), &ui);
     shot(*run, QStringLiteral("39b-settings-keyboard-choice"));
     ui.pressKey(Qt::Key_Escape);
-    check(tabTo(view->screenNameEdit()), QStringLiteral("Tab to the screen name"), &ui);
+    check(ui.tabTo(view->screenNameEdit()), QStringLiteral("Tab to the screen name"), &ui);
     MInputMethodState::instance()->requestSoftwareInputPanel();
     ui.waitForIdle();
     shot(*run, QStringLiteral("39c-settings-screen-name-keyboard"));

@@ -61,7 +61,6 @@ private:
     QGraphicsWidget *control(const QString &name) const;
     // One Tab walk of the page, round once.
     QList<QGraphicsWidget *> walk(QString *error);
-    bool tabTo(QGraphicsItem *target);
     // What the control opened, or how it changed; empty when nothing did.
     QString effectSince(const QString &name, bool checkedBefore) const;
     bool backToSettings();
@@ -157,17 +156,6 @@ QList<QGraphicsWidget *> TestSettingsAccess::walk(QString *error)
     return seen;
 }
 
-bool TestSettingsAccess::tabTo(QGraphicsItem *target)
-{
-    for (int i = 0; i < 60; ++i) {
-        if (focusedIn(*m_run->ui) == target)
-            return true;
-        m_run->ui->pressKey(Qt::Key_Tab);
-        m_run->ui->waitForIdle();
-    }
-    return false;
-}
-
 void TestSettingsAccess::controlsTable()
 {
     QTest::addColumn<QString>("name");
@@ -233,7 +221,7 @@ void TestSettingsAccess::keysActAsTaps()
     QFETCH(QString, name);
     QFETCH(QString, effect);
     QGraphicsWidget *w = control(name);
-    QVERIFY(tabTo(w));
+    UI_VERIFY(*m_run->ui, tabTo(w));
     QVERIFY(static_cast<MWidgetController *>(w)->isFocusShown());
     auto *button = qobject_cast<MButton *>(w);
     const bool checked = button && button->isChecked();
@@ -289,7 +277,7 @@ void TestSettingsAccess::choiceChangedByKeys()
     UiDriver &ui = *m_run->ui;
     MComboBox *choice = m_run->view->imPrivacyChoice();
     const int before = choice->currentIndex();
-    QVERIFY(tabTo(choice));
+    UI_VERIFY(ui, tabTo(choice));
     UI_VERIFY(ui, pressReturn());
     QVERIFY(choice->isPopupVisible());
     UI_VERIFY(ui, pressKey(before == 0 ? Qt::Key_Down : Qt::Key_Up));

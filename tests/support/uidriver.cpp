@@ -340,6 +340,19 @@ bool UiDriver::focusNext()
     return pressKey(Qt::Key_Tab);
 }
 
+bool UiDriver::tabTo(QGraphicsItem *target, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (scene()->focusItem() == target)
+            return true;
+        pressKey(Qt::Key_Tab);
+        waitForIdle();
+    }
+    if (scene()->focusItem() == target)
+        return true;
+    return fail(QStringLiteral("%1 Tab presses never reached %2").arg(limit).arg(describe(target)));
+}
+
 bool UiDriver::clickActionKey()
 {
     if (auto *window = qobject_cast<MApplicationWindow *>(m_view)) {

@@ -131,6 +131,8 @@ public:
     bool pressReturn();
     bool pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool focusNext();
+    // Presses Tab (at most `limit` times) until `target` has the focus.
+    bool tabTo(QGraphicsItem *target, int limit = 60);
     // The software keyboard's action key: the button on the window's input
     // panel bar, else (no such bar) the key it stands for, Return.
     bool clickActionKey();
