@@ -113,6 +113,8 @@ int main(int argc, char **argv)
         // Again under a virtual X server, on Qt's X11 platform with its AT-SPI bridge on.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+        // No OpenGL: the pages paint with the raster engine anyway.
+        setenv("QT_XCB_GL_INTEGRATION", "none", 1);
         std::vector<char *> args{const_cast<char *>("xvfb-run"), const_cast<char *>("-a")};
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
