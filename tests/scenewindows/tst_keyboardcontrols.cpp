@@ -3,6 +3,7 @@
 // the first field of a page, and the focus frame that only keyboard use shows.
 
 #include <QAccessible>
+#include <QGraphicsLinearLayout>
 #include <QPointer>
 #include <QtTest>
 
@@ -10,6 +11,7 @@
 #include "mapplicationwindow.h"
 #include "mbutton.h"
 #include "mcombobox.h"
+#include "mlabel.h"
 #include "minputmethodstate.h"
 #include "mlistitem.h"
 #include "mpannableviewport.h"
@@ -45,6 +47,7 @@ private Q_SLOTS:
     void focusFrameOnlyAfterKeys();
     void focusBackScrollsOnlyAfterKeys_data();
     void focusBackScrollsOnlyAfterKeys();
+    void screenReaderSeesOnlyTheSheet();
     void actingHandsTheFieldOver_data();
     void actingHandsTheFieldOver();
 
@@ -340,6 +343,40 @@ void TestKeyboardControls::focusBackScrollsOnlyAfterKeys()
         QCOMPARE(viewport->position().y(), moved);
         QVERIFY(!opener->isFocusShown());
     }
+}
+
+void TestKeyboardControls::screenReaderSeesOnlyTheSheet()
+{
+    ColumnPage page;
+    auto *under = page.add(new MButton(QStringLiteral("Under")));
+    page.appear(window);
+    auto *sheet = new MSheet;
+    auto *layout = new QGraphicsLinearLayout(Qt::Vertical, sheet->centralWidget());
+    auto *title = new MLabel(QStringLiteral("Call forwarding"));
+    layout->addItem(title);
+    auto *save = new MButton(QStringLiteral("Save"));
+    layout->addItem(save);
+    sheet->appear(window, MSceneWindow::DestroyWhenDismissed);
+    QVERIFY(ui->waitForIdle());
+    QList<QObject *> reached;
+    QAccessibleInterface *sheetNode = nullptr;
+    for (QAccessibleInterface *i : accessibleTree(window)) {
+        reached << i->object();
+        if (i->object() == sheet)
+            sheetNode = i;
+    }
+    QVERIFY(sheetNode);
+    QCOMPARE(sheetNode->role(), QAccessible::Dialog);
+    QCOMPARE(sheetNode->text(QAccessible::Name), QStringLiteral("Call forwarding"));
+    QVERIFY(reached.contains(save));
+    // What the sheet covers cannot be used: a screen reader does not offer it.
+    QVERIFY(!reached.contains(under));
+    sheet->dismiss();
+    QVERIFY(ui->waitForIdle());
+    reached.clear();
+    for (QAccessibleInterface *i : accessibleTree(window))
+        reached << i->object();
+    QVERIFY(reached.contains(under));
 }
 
 void TestKeyboardControls::actingHandsTheFieldOver_data()

@@ -12,6 +12,7 @@
 #include "mlistitem.h"
 #include "mpannableviewport.h"
 #include "mprogressindicator.h"
+#include "mscenemanager.h"
 #include "mscenewindow.h"
 #include "mseparator.h"
 #include "mtextedit.h"
@@ -79,16 +80,39 @@ QList<QGraphicsWidget *> childrenOf(const QGraphicsItem *item)
     return list;
 }
 
-QList<QGraphicsWidget *> topLevelOf(const QGraphicsScene *scene)
+// What is on screen for the user: while a sheet or dialog is up, only it and
+// what stands above it (banners, the keyboard's strip); what it covers cannot be used.
+QList<QGraphicsWidget *> topLevelOf(const MWindow *window)
 {
     QList<QGraphicsWidget *> list;
+    const QGraphicsScene *scene = window->scene();
     if (!scene)
         return list;
+    const MSceneWindow *modal = window->sceneManager()->modalSceneWindow();
     for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
-        if (!item->parentItem() && item->isVisible() && item->isWidget())
-            list << static_cast<QGraphicsWidget *>(item);
+        if (item->parentItem() || !item->isVisible() || !item->isWidget())
+            continue;
+        if (modal && item != modal && item->zValue() < modal->zValue())
+            continue;
+        list << static_cast<QGraphicsWidget *>(item);
     }
     return list;
+}
+
+// A sheet says what it is by its first text.
+QString firstLabelText(const QGraphicsItem *item)
+{
+    for (QGraphicsWidget *w : childrenOf(item)) {
+        if (auto *label = qobject_cast<const MLabel *>(w)) {
+            const QString text = plain(label->text()).simplified();
+            if (!text.isEmpty())
+                return text;
+        }
+        const QString below = firstLabelText(w);
+        if (!below.isEmpty())
+            return below;
+    }
+    return QString();
 }
 
 QGraphicsView *viewOf(const QGraphicsItem *item)
@@ -314,6 +338,10 @@ QString nameOf(const QGraphicsWidget *widget)
         return dialog->title();
     if (auto *page = qobject_cast<const MApplicationPage *>(widget))
         return page->title();
+    if (auto *window = qobject_cast<const MSceneWindow *>(widget)) {
+        if (window->windowType() == MSceneWindow::Sheet)
+            return firstLabelText(window);
+    }
     return QString();
 }
 
@@ -616,12 +644,12 @@ MAccessibleWindow::MAccessibleWindow(MWindow *window)
 
 int MAccessibleWindow::childCount() const
 {
-    return topLevelOf(static_cast<QGraphicsView *>(widget())->scene()).size();
+    return topLevelOf(static_cast<MWindow *>(widget())).size();
 }
 
 QAccessibleInterface *MAccessibleWindow::child(int index) const
 {
-    const QList<QGraphicsWidget *> list = topLevelOf(static_cast<QGraphicsView *>(widget())->scene());
+    const QList<QGraphicsWidget *> list = topLevelOf(static_cast<MWindow *>(widget()));
     if (index < 0 || index >= list.size())
         return nullptr;
     return QAccessible::queryAccessibleInterface(list.at(index));
@@ -631,7 +659,7 @@ int MAccessibleWindow::indexOfChild(const QAccessibleInterface *child) const
 {
     if (!child)
         return -1;
-    return topLevelOf(static_cast<QGraphicsView *>(widget())->scene())
+    return topLevelOf(static_cast<MWindow *>(widget()))
         .indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
 }
 
