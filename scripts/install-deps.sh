@@ -10,6 +10,8 @@ packages=(
   libglib2.0-dev libicu-dev libsodium-dev libdbus-1-dev libqt5sql5-sqlite
   tracker tracker-miner-fs tracker-extract libtracker-sparql-3.0-dev libexif-dev
   dbus dbus-bin dbus-daemon xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  # the settings read over the accessibility bus, as a screen reader reads them
+  at-spi2-core python3-pyatspi
   # the start-up benchmark watches windows through the X damage extension
   libx11-dev libxdamage-dev libxext-dev
   # the sanitizer build of the tests and the fuzz targets: clang, its sanitizer

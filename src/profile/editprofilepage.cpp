@@ -280,6 +280,8 @@ void EditProfilePage::createContent()
     cancel->setLocation(MAction::ToolBarLocation);
     connect(cancel, &MAction::triggered, this, &EditProfilePage::onCancelClicked);
     addAction(cancel);
+    // Escape and the back key cancel, as on every page.
+    setCancelAction(cancel);
 
     // Made after the fields are filled, so that filling writes nothing.
     using Page = EditProfilePage;

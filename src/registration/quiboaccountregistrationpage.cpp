@@ -103,6 +103,7 @@ QuiboAccountRegistrationPage::QuiboAccountRegistrationPage(AbstractQuiboSetupCon
     d->setupContext = setupContext;
     d->registrationFlag = std::move(registrationFlag);
     setComponentsDisplayMode(MApplicationPage::NavigationBar, MApplicationPageModel::Hide);
+    setFocusFirstEmptyField(true);
     setStyleName(QStringLiteral("QuiboInvertedPage"));
     pannableViewport()->positionIndicator()->setStyleName(QStringLiteral("CommonPositionIndicatorInverted"));
 }

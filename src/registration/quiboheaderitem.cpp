@@ -11,6 +11,8 @@ QuiboHeaderItem::QuiboHeaderItem(QGraphicsItem *parent)
     setLayoutDirection(Qt::LeftToRight);
     // A header, not a row: its icon and title sit where the progress page has them.
     setStyleName(QStringLiteral("QuiboHeaderItem"));
+    // Nothing to press: the keyboard passes it by.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QuiboHeaderItem::~QuiboHeaderItem() = default;

@@ -99,6 +99,10 @@ struct QuiboAccountEditWidgetView::Private {
     QuiboAvatarSelector *avatarSelector = nullptr;
     QPointer<EditProfilePage> profilePage;
 
+    // Shown below the header for as long as the settings are offline.
+    MLabel *offlineNotice = nullptr;
+    MLinearLayoutPolicy *policy = nullptr;
+
     QStringList blockedContacts;
     // Until the store says the connection is usable.
     bool offline = true;
@@ -159,6 +163,11 @@ void QuiboAccountEditWidgetView::buildLayout()
 
     // 2. Divider.
     policy->addItem(PageParts::separator(QStringLiteral("CommonGroupHeaderDividerInverted")));
+    d->policy = policy;
+    d->offlineNotice = PageParts::label(qtTrId("qtn_quib_settings_offline"), QStringLiteral("QuiboOfflineNotice"));
+    d->offlineNotice->setWordWrap(true);
+    d->offlineNotice->setParentItem(controller);
+    d->offlineNotice->hide();
 
     // 3, 4. Screen name.
     d->screenNameLabel = PageParts::label(qtTrId("qtn_quib_screenname"), QStringLiteral("CommonSingleTitleInverted"));
@@ -337,6 +346,7 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             const QString status = m->connectionError();
             qWarning() << "Update Data for connection Error" << status;
             d->offline = status != online;
+            showOfflineNotice(d->offline);
             // A name the user staged stays in view, as Done sends it;
             // otherwise offline shows the account's own name.
             const bool staged = d->controller->settingsStore()->isStaged(QStringLiteral("screenName"));
@@ -633,6 +643,17 @@ DrillDownItem *QuiboAccountEditWidgetView::editProfileItem() const { return d->e
 MButton *QuiboAccountEditWidgetView::callSwitch() const { return d->callSwitch; }
 MLabel *QuiboAccountEditWidgetView::callSubtitle() const { return d->callSubtitle; }
 MLabel *QuiboAccountEditWidgetView::creditTitle() const { return d->creditTitle; }
+MLabel *QuiboAccountEditWidgetView::offlineNotice() const { return d->offlineNotice; }
+
+void QuiboAccountEditWidgetView::showOfflineNotice(bool shown)
+{
+    const bool placed = d->policy->indexOf(d->offlineNotice) >= 0;
+    if (shown && !placed)
+        d->policy->insertItem(2, d->offlineNotice); // below the header and its divider
+    else if (!shown && placed)
+        d->policy->removeItem(d->offlineNotice);
+    d->offlineNotice->setVisible(shown);
+}
 MComboBox *QuiboAccountEditWidgetView::callPrivacyChoice() const { return d->callPrivacy; }
 MComboBox *QuiboAccountEditWidgetView::imPrivacyChoice() const { return d->imPrivacy; }
 CallForwardingItem *QuiboAccountEditWidgetView::forwardingItem() const { return d->forwarding->item(); }

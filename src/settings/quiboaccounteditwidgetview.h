@@ -40,6 +40,8 @@ public:
     MButton *callSwitch() const;
     MLabel *callSubtitle() const;
     MLabel *creditTitle() const;
+    // Says that the settings are offline, while they are.
+    MLabel *offlineNotice() const;
     MComboBox *callPrivacyChoice() const;
     MComboBox *imPrivacyChoice() const;
     CallForwardingItem *forwardingItem() const;
@@ -79,6 +81,7 @@ private:
     void disconnectInputs();
     bool rowsUsable() const;
     void setSettingsEnabled(bool enabled);
+    void showOfflineNotice(bool shown);
     void applyCallSetting(bool enabled);
     void applyPolicy(MComboBox *choice, uint value);
     void showAvatar();

@@ -11,9 +11,11 @@
 #include "uidriver.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QTest>
 
 #include <memory>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void hostileFilesShowPlaceholders();
     void tapPicksOnce();
     void keysPick();
+    void screenReaderPicks();
     void cancelAndBackKey_data();
     void cancelAndBackKey();
     void dragScrollsWithoutPicking();
@@ -140,6 +143,27 @@ void TestGalleryGrid::keysPick()
     UI_VERIFY(*m_ui, pressReturn());
     QCOMPARE(picked.count(), 1);
     QCOMPARE(picked.at(0).at(0).toUrl(), QUrl::fromLocalFile(m_photos.at(1 + m_page->columnCount())));
+}
+
+void TestGalleryGrid::screenReaderPicks()
+{
+    show(m_photos);
+    QSignalSpy picked(m_page, &GalleryGridPage::itemSelected);
+    QAccessibleInterface *grid = nullptr;
+    for (QAccessibleInterface *i : accessibleTree(m_window.get())) {
+        if (i->role() == QAccessible::List && i->text(QAccessible::Name) == QStringLiteral("Pick one"))
+            grid = i;
+    }
+    QVERIFY2(grid, "no list named by the top bar");
+    QCOMPARE(grid->childCount(), m_photos.size());
+    QAccessibleInterface *third = grid->child(2);
+    QCOMPARE(third->role(), QAccessible::ListItem);
+    QCOMPARE(third->text(QAccessible::Name), QFileInfo(m_photos.at(2)).fileName());
+    QCOMPARE(grid->indexOfChild(third), 2);
+    QVERIFY(!third->rect().isEmpty());
+    third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(picked.at(0).at(0).toUrl(), QUrl::fromLocalFile(m_photos.at(2)));
 }
 
 void TestGalleryGrid::cancelAndBackKey_data()

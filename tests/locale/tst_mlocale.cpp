@@ -97,25 +97,44 @@ void TestMLocale::defaultFollowsSystemUntilSet()
 
 void TestMLocale::systemLocale_data()
 {
+    QTest::addColumn<QByteArray>("language");
     QTest::addColumn<QByteArray>("lcAll");
     QTest::addColumn<QByteArray>("lcMessages");
     QTest::addColumn<QByteArray>("lang");
-    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("username");
 
-    QTest::newRow("LANG") << QByteArray() << QByteArray() << QByteArray("fi_FI.UTF-8") << "fi";
-    QTest::newRow("LC_MESSAGES over LANG") << QByteArray() << QByteArray("he_IL.UTF-8") << QByteArray("fi_FI") << "he";
-    QTest::newRow("LC_ALL over all") << QByteArray("de_DE@euro") << QByteArray("he_IL") << QByteArray("fi_FI") << "de";
-    QTest::newRow("C") << QByteArray("C") << QByteArray() << QByteArray("fi_FI") << "";
-    QTest::newRow("POSIX") << QByteArray() << QByteArray() << QByteArray("POSIX") << "";
-    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << "";
+    const QByteArray none;
+    QTest::newRow("LANG") << none << none << none << QByteArray("fi_FI.UTF-8") << "fi" << "Quibo-nimi";
+    QTest::newRow("LC_MESSAGES over LANG") << none << none << QByteArray("he_IL.UTF-8") << QByteArray("fi_FI") << "he"
+                                           << QString::fromUtf8("שם Quibo");
+    QTest::newRow("LC_ALL over all") << none << QByteArray("de_DE@euro") << QByteArray("he_IL") << QByteArray("fi_FI")
+                                     << "de" << "Quibo name";
+    QTest::newRow("C") << none << QByteArray("C") << none << QByteArray("fi_FI") << "" << "Quibo name";
+    QTest::newRow("POSIX") << none << none << none << QByteArray("POSIX") << "" << "Quibo name";
+    QTest::newRow("nothing set") << none << none << none << none << "" << "Quibo name";
+    QTest::newRow("LANGUAGE over LANG") << QByteArray("fi:en") << none << none << QByteArray("en_US.UTF-8") << "fi"
+                                        << "Quibo-nimi";
+    QTest::newRow("LANGUAGE over LC_ALL") << QByteArray("he") << QByteArray("fi_FI.UTF-8") << none << none << "he"
+                                          << QString::fromUtf8("שם Quibo");
+    QTest::newRow("LANGUAGE goes on to a language with texts")
+        << QByteArray("de:fi") << none << none << QByteArray("en_US.UTF-8") << "de" << "Quibo-nimi";
+    QTest::newRow("LANGUAGE skips empty entries") << QByteArray(":fi_FI:") << none << none << QByteArray("en_US")
+                                                  << "fi" << "Quibo-nimi";
+    QTest::newRow("LANGUAGE ignored under C") << QByteArray("fi") << none << none << QByteArray("C.UTF-8") << ""
+                                              << "Quibo name";
+    QTest::newRow("LANGUAGE ignored with no locale") << QByteArray("fi") << none << none << none << ""
+                                                     << "Quibo name";
 }
 
 void TestMLocale::systemLocale()
 {
+    QFETCH(QByteArray, language);
     QFETCH(QByteArray, lcAll);
     QFETCH(QByteArray, lcMessages);
     QFETCH(QByteArray, lang);
-    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    QFETCH(QString, username);
 
     const auto set = [](const char *name, const QByteArray &value) {
         if (value.isEmpty())
@@ -123,12 +142,19 @@ void TestMLocale::systemLocale()
         else
             qputenv(name, value);
     };
+    set("LANGUAGE", language);
     set("LC_ALL", lcAll);
     set("LC_MESSAGES", lcMessages);
     set("LANG", lang);
 
     std::unique_ptr<MLocale> system(MLocale::createSystemMLocale());
-    QCOMPARE(system->language(), language);
+    qunsetenv("LANGUAGE");
+    QCOMPARE(system->language(), expected);
+    // The texts come from the first language of the list that has them.
+    for (const QString &catalogue : Catalogues)
+        system->installTrCatalog(catalogue);
+    MLocale::setDefault(*system);
+    QCOMPARE(qtTrId("qtn_quib_username"), username);
 }
 
 void TestMLocale::language_data()

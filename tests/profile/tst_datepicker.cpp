@@ -11,6 +11,7 @@
 
 #include <QGraphicsLinearLayout>
 #include <QSignalSpy>
+#include <QAccessible>
 #include <QTest>
 
 #include <memory>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void arrowKeysMoveTheDay_data();
     void arrowKeysMoveTheDay();
     void mirroredRightToLeft();
+    void screenReaderPicksAsTapsDo();
     void namesAndDigitsOfTheLocale_data();
     void namesAndDigitsOfTheLocale();
 
@@ -237,6 +239,66 @@ void TestDatePicker::mirroredRightToLeft()
     }
 }
 
+void TestDatePicker::screenReaderPicksAsTapsDo()
+{
+    DatePicker *picker = showPicker();
+    QVERIFY(picker);
+    picker->setEarliestAllowedDay(1990, 1, 10);
+    picker->setLatestAllowedDay(2000, 12, 31);
+    picker->scrollToDate(1990, 1, 1);
+    QSignalSpy picked(picker, &DatePicker::daySelected);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(picker);
+    QCOMPARE(iface->text(QAccessible::Name), picker->title());
+    const auto named = [&](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface *c = iface->child(i);
+            if (c && c->text(QAccessible::Name) == name) {
+                // The tree hangs together.
+                if (c->parent() != iface || iface->indexOfChild(c) != i)
+                    return nullptr;
+                return c;
+            }
+        }
+        return nullptr;
+    };
+    const auto longDate = [](const QDate &date) {
+        return MLocale().formatDateTime(QDateTime(date, QTime(12, 0)), MLocale::DateLong, MLocale::TimeNone);
+    };
+
+    // A day before the range reads but cannot be pressed; one in it is picked.
+    QAccessibleInterface *early = named(longDate(QDate(1990, 1, 9)));
+    QVERIFY(early);
+    QVERIFY(early->state().disabled);
+    QVERIFY(early->actionInterface()->actionNames().isEmpty());
+    QAccessibleInterface *day = named(longDate(QDate(1990, 1, 15)));
+    QVERIFY(day);
+    QCOMPARE(day->role(), QAccessible::Cell);
+    QVERIFY(!day->rect().isEmpty());
+    day->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picked.count(), 1);
+    QCOMPARE(dateOf(picked), QDate(1990, 1, 15));
+    QVERIFY(day->state().selected);
+
+    // The arrows: none back from the first month, one forward.
+    QAccessibleInterface *previous = named(qtTrId("qtn_dati_previous"));
+    QAccessibleInterface *next = named(qtTrId("qtn_dati_next"));
+    QVERIFY(previous && next);
+    QVERIFY(previous->state().disabled);
+    next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picker->shownMonth(), QDate(1990, 2, 1));
+
+    // The title opens the years; a year its months; a month its days.
+    named(picker->title())->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picker->model()->mode(), DatePickerModel::Years);
+    named(picker->numberText(1995))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picker->model()->mode(), DatePickerModel::Months);
+    // After the two arrows and the title, the months in order.
+    QAccessibleInterface *june = iface->child(3 + 5);
+    QVERIFY(june && june->text(QAccessible::Name).endsWith(picker->numberText(1995)));
+    june->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(picker->shownMonth(), QDate(1995, 6, 1));
+}
+
 void TestDatePicker::namesAndDigitsOfTheLocale_data()
 {
     QTest::addColumn<QString>("locale");
@@ -247,6 +309,10 @@ void TestDatePicker::namesAndDigitsOfTheLocale_data()
     QTest::newRow("Finnish") << "fi_FI" << "ma" << "15" << "maaliskuu";
     QTest::newRow("Arabic, Egypt") << "ar_EG" << QString::fromUtf8("سبت") << QString::fromUtf8("١٥")
                                    << QString::fromUtf8("مارس");
+    // Without names of their own: English ones, never "M03".
+    QTest::newRow("C") << "C" << "Su" << "15" << "March";
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << "Su" << "15" << "March";
+    QTest::newRow("a language ICU does not know") << "xx_XX" << "Mo" << "15" << "March";
 }
 
 void TestDatePicker::namesAndDigitsOfTheLocale()

@@ -20,6 +20,7 @@
 #include "mlocale.h"
 #include "mtextedit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QGraphicsScene>
 #include <QSignalSpy>
@@ -118,6 +119,11 @@ private Q_SLOTS:
     void invalidBirthdayOpensLikeNone();
     void saveWritesTheFieldStillBeingEdited();
     void cancelSendsThePageBack();
+    void escapeCancels();
+    void tabReachesEveryControl();
+    void birthdayAndCountryByKeyboard();
+    void screenReaderNamesAndActs_data();
+    void screenReaderNamesAndActs();
     void secondOpeningShowsOnlyTheNewMap();
     void newDetailsWhileEditingKeepTheUsersChanges();
     void noCountryShowsItsId_data();
@@ -409,6 +415,121 @@ void TestEditProfilePage::cancelSendsThePageBack()
     QCOMPARE(cancelled.count(), 1);
     QCOMPARE(saved.count(), 0);
     UI_TRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
+}
+
+void TestEditProfilePage::escapeCancels()
+{
+    QSignalSpy saved(m_run->page, &EditProfilePage::saveClicked);
+    QSignalSpy cancelled(m_run->page, &EditProfilePage::cancelClicked);
+    QVERIFY(m_run->open(demoProfile()));
+    // Also while a field is being typed in.
+    QVERIFY(m_run->typeInto(m_run->edit(0), QStringLiteral("x")));
+    UI_VERIFY(*m_run->ui, pressKey(Qt::Key_Escape));
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(saved.count(), 0);
+    UI_TRY_COMPARE(m_run->page->sceneWindowState(), MSceneWindow::Disappeared);
+}
+
+void TestEditProfilePage::tabReachesEveryControl()
+{
+    QVERIFY(m_run->open(demoProfile()));
+    UiDriver &ui = *m_run->ui;
+    QList<QGraphicsItem *> seen;
+    for (int i = 0; i < 40; ++i) {
+        UI_VERIFY(ui, pressKey(Qt::Key_Tab));
+        QGraphicsItem *f = ui.scene()->focusItem();
+        QVERIFY(f);
+        if (seen.contains(f))
+            break;
+        seen << f;
+    }
+    QList<QGraphicsItem *> expected;
+    for (MTextEdit *e : m_run->edits())
+        expected << e;
+    expected << m_run->countryBox() << m_run->genderBox() << m_run->birthdayItem()
+             << ui.find<MButton>(qtTrId("qtn_quib_save_button")) << ui.find<MButton>(qtTrId("qtn_quib_cancel_button"));
+    for (QGraphicsItem *item : expected)
+        QVERIFY2(seen.contains(item), qPrintable(item ? item->toGraphicsObject()->metaObject()->className() : "none"));
+}
+
+void TestEditProfilePage::birthdayAndCountryByKeyboard()
+{
+    QVERIFY(m_run->open(demoProfile()));
+    UiDriver &ui = *m_run->ui;
+    UI_VERIFY(ui, tabTo(m_run->countryBox()));
+    UI_VERIFY(ui, pressReturn());
+    QVERIFY(m_run->countryBox()->isPopupVisible());
+    QTest::keyClicks(ui.view(), QStringLiteral("swed"));
+    UI_VERIFY(ui, pressReturn());
+    UI_TRY_VERIFY(!m_run->countryBox()->isPopupVisible());
+    QCOMPARE(m_run->countryBox()->currentText(), qtTrId("qtn_loc_country_se"));
+    QCOMPARE(m_run->page->profileDetails().value("adr").toStringList().value(6), QStringLiteral("Sweden"));
+
+    UI_VERIFY(ui, tabTo(m_run->birthdayItem()));
+    UI_VERIFY(ui, pressReturn());
+    auto *sheet = ui.waitForWindow<DatePickerSheet>();
+    QVERIFY(sheet);
+    UI_VERIFY(ui, tabTo(sheet->datePicker()));
+    // From 12 April 1990 a week on, picked, then Done.
+    UI_VERIFY(ui, pressKey(Qt::Key_Down));
+    UI_VERIFY(ui, pressReturn());
+    UI_VERIFY(ui, tabTo(ui.find<MButton>(qtTrId("qtn_comm_command_done"))));
+    UI_VERIFY(ui, pressReturn());
+    UI_TRY_COMPARE(ui.topWindow<EditProfilePage>(), m_run->page);
+    QCOMPARE(m_run->page->profileDetails().value("bday"), QVariant(QStringLiteral("1990-04-19")));
+}
+
+void TestEditProfilePage::screenReaderNamesAndActs_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("textId");
+    QTest::addColumn<int>("role");
+    QTest::newRow("e-mail") << "e-mail" << "qtn_quib_email" << int(QAccessible::EditableText);
+    QTest::newRow("country") << "country" << "qtn_quib_location" << int(QAccessible::ComboBox);
+    QTest::newRow("gender") << "gender" << "qtn_quib_gender" << int(QAccessible::ComboBox);
+    QTest::newRow("birthday") << "birthday" << "qtn_quib_birthday" << int(QAccessible::ListItem);
+    QTest::newRow("save") << "save" << "qtn_quib_save_button" << int(QAccessible::PushButton);
+}
+
+void TestEditProfilePage::screenReaderNamesAndActs()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, textId);
+    QFETCH(int, role);
+    QSignalSpy saved(m_run->page, &EditProfilePage::saveClicked);
+    QVERIFY(m_run->open(demoProfile()));
+    UiDriver &ui = *m_run->ui;
+    QGraphicsWidget *w = control == "e-mail"    ? static_cast<QGraphicsWidget *>(m_run->edit(0))
+                         : control == "country" ? static_cast<QGraphicsWidget *>(m_run->countryBox())
+                         : control == "gender"  ? static_cast<QGraphicsWidget *>(m_run->genderBox())
+                         : control == "birthday" ? static_cast<QGraphicsWidget *>(m_run->birthdayItem())
+                                                 : static_cast<QGraphicsWidget *>(ui.find<MButton>(qtTrId("qtn_quib_save_button")));
+    QVERIFY(w);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QCOMPARE(int(iface->role()), role);
+    QVERIFY2(iface->text(QAccessible::Name).startsWith(qtTrId(textId.toLatin1().constData())),
+             qPrintable(iface->text(QAccessible::Name)));
+    QVERIFY(iface->state().focusable);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(actions);
+    if (role == QAccessible::EditableText) {
+        QCOMPARE(iface->text(QAccessible::Value), QStringLiteral("demo.user@example.org"));
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        QVERIFY(w->hasFocus());
+    } else if (role == QAccessible::ComboBox) {
+        QCOMPARE(iface->text(QAccessible::Value), static_cast<MComboBox *>(w)->currentText());
+        actions->doAction(QAccessibleActionInterface::showMenuAction());
+        QVERIFY(static_cast<MComboBox *>(w)->isPopupVisible());
+        static_cast<MComboBox *>(w)->hidePopup();
+    } else if (role == QAccessible::ListItem) {
+        // The row reads its value too.
+        QVERIFY(iface->text(QAccessible::Name).contains(m_run->birthdayValue()->text()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(ui.waitForWindow<DatePickerSheet>());
+    } else {
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(saved.count(), 1);
+    }
 }
 
 void TestEditProfilePage::secondOpeningShowsOnlyTheNewMap()

@@ -23,32 +23,12 @@
 #include "mtextedit.h"
 #include "uidriver.h"
 
+#include "columnpage.h"
+
 Q_DECLARE_METATYPE(MApplicationPageModel::ComponentDisplayMode)
 Q_DECLARE_METATYPE(M::Orientation)
 
 namespace {
-// A page whose content is a column of the given widgets.
-class ColumnPage : public MApplicationPage
-{
-public:
-    explicit ColumnPage(const QString &title = QString())
-    {
-        setTitle(title);
-        auto *layout = new QGraphicsLinearLayout(Qt::Vertical, centralWidget());
-        m_layout = layout;
-    }
-    template <typename T>
-    T *add(T *widget)
-    {
-        widget->setParentItem(centralWidget());
-        m_layout->addItem(widget);
-        return widget;
-    }
-
-private:
-    QGraphicsLinearLayout *m_layout;
-};
-
 int distinctColours(const QImage &image)
 {
     QSet<QRgb> colours;

@@ -123,6 +123,29 @@ void onlinePages(bool portrait)
     shot(*run, QStringLiteral("22-settings-online-bottom") + o);
 }
 
+// With the keyboard alone: the frame on a row, a choice list opened by keys,
+// and the screen name being typed with the keyboard's strip beside the page's Done.
+void keyboard()
+{
+    std::unique_ptr<SettingsRun> run = openDemo(false);
+    if (!run)
+        return;
+    UiDriver &ui = *run->ui;
+    QuiboAccountEditWidgetView *view = run->view;
+    check(ui.tabTo(view->editProfileItem()), QStringLiteral("Tab to Edit profile"), &ui);
+    shot(*run, QStringLiteral("39-settings-keyboard-row"));
+    check(ui.tabTo(view->imPrivacyChoice()) && ui.pressReturn() && view->imPrivacyChoice()->isPopupVisible()
+              && ui.pressKey(Qt::Key_Down),
+          QStringLiteral("a choice list by keys"), &ui);
+    shot(*run, QStringLiteral("39b-settings-keyboard-choice"));
+    ui.pressKey(Qt::Key_Escape);
+    check(ui.tabTo(view->screenNameEdit()), QStringLiteral("Tab to the screen name"), &ui);
+    MInputMethodState::instance()->requestSoftwareInputPanel();
+    ui.waitForIdle();
+    shot(*run, QStringLiteral("39c-settings-screen-name-keyboard"));
+    MInputMethodState::instance()->closeSoftwareInputPanel();
+}
+
 void offlinePages()
 {
     std::unique_ptr<SettingsRun> run = openDemo();
@@ -283,6 +306,7 @@ int main(int argc, char **argv)
 
     onlinePages(false);
     onlinePages(true);
+    keyboard();
     offlinePages();
     forwardingSheet();
     blockedContacts();

@@ -239,6 +239,12 @@ void TestSettingsView::offlineAndBack()
     QVERIFY(ui.waitForIdle());
     QVERIFY(!ui.modalWindow());
     QVERIFY(!view->forwardingSheet()->isVisible());
+    // Said for as long as it lasts, not only by a banner; the rows look disabled.
+    QVERIFY(view->offlineNotice()->isVisible());
+    QCOMPARE(view->offlineNotice()->text(), qtTrId("qtn_quib_settings_offline"));
+    QVERIFY(m_run->reveal(view->offlineNotice()));
+    QVERIFY(ui.visibleWidgets().contains(view->offlineNotice()));
+    QCOMPARE(view->creditTitle()->view()->style()->color(), QColor(QStringLiteral("#6a6a6a")));
 
     const QString notAvailable = qtTrId("qtn_quib_not_available");
     QCOMPARE(entries(view->callPrivacyChoice()), QStringList{notAvailable});
@@ -274,6 +280,8 @@ void TestSettingsView::offlineAndBack()
     UI_TRY_COMPARE(view->forwardingItem()->subtitle(), QStringLiteral("anna.berg"));
     QVERIFY(view->forwardingItem()->forwardingSwitch()->isChecked());
     QVERIFY(view->screenNameEdit()->isEnabled());
+    QVERIFY(!view->offlineNotice()->isVisible());
+    QCOMPARE(view->creditTitle()->view()->style()->color(), QColor(QStringLiteral("#f2f2f2")));
     QCOMPARE(view->screenNameEdit()->opacity(), 1.0);
     QCOMPARE(view->avatarItem()->drillDownImage()->opacity(), 1.0);
 

@@ -6,15 +6,19 @@
 #include "uidriver.h"
 
 #include "quiboaccountwidget.h"
+#include "quiboaccountwidgetmodel.h"
+#include "quiboaccountsetupcontext.h"
 
 #include "infobanner.h"
 #include "networksessionmanager.h"
 
 #include "mapplicationwindow.h"
 #include "minputmethodstate.h"
+#include "mmessagebox.h"
 
 #include <QAccessible>
 #include <QTest>
+#include <QTimer>
 
 using AccountsUI::NetworkSessionManager;
 
@@ -33,6 +37,7 @@ private Q_SLOTS:
     void passwordNeverRead();
     void statesFollowTheWidgets();
     void actionsWork();
+    void pressReadsTheFieldStillFocused();
 
 private:
     struct Node {
@@ -75,15 +80,8 @@ void TestAccessibility::cleanup()
 QList<TestAccessibility::Node> TestAccessibility::tree() const
 {
     QList<Node> found;
-    QList<QAccessibleInterface *> todo{QAccessible::queryAccessibleInterface(m_run->window)};
-    while (!todo.isEmpty()) {
-        QAccessibleInterface *i = todo.takeFirst();
-        if (!i || !i->isValid())
-            continue;
+    for (QAccessibleInterface *i : accessibleTree(m_run->window))
         found << Node{i, i->role(), i->text(QAccessible::Name), i->state()};
-        for (int c = 0; c < i->childCount(); ++c)
-            todo << i->child(c);
-    }
     return found;
 }
 
@@ -185,15 +183,48 @@ void TestAccessibility::statesFollowTheWidgets()
 void TestAccessibility::actionsWork()
 {
     UiDriver &ui = *m_run->ui;
-    UI_VERIFY(ui, type(m_run->nameEdit(), QStringLiteral("olga")));
+    // The name typed last: the focus stays in its field, and a screen
+    // reader's press moves none itself.
     UI_VERIFY(ui, type(m_run->passwordEdit(), QStringLiteral("secret-7")));
-    m_run->passwordEdit()->clearFocus();
+    UI_VERIFY(ui, type(m_run->nameEdit(), QStringLiteral("olga")));
+    QVERIFY(m_run->nameEdit()->hasFocus());
+    // What the setup context finds in the model when it starts.
+    QString nameSeen;
+    QString passwordSeen;
+    connect(m_run->context, &AccountsUI::AbstractSetupContext::validating, this, [&] {
+        nameSeen = m_run->widget->model()->username();
+        passwordSeen = m_run->widget->model()->password();
+    });
     QAccessibleInterface *button = QAccessible::queryAccessibleInterface(m_run->signInButton());
     QAccessibleActionInterface *actions = button->actionInterface();
     QVERIFY(actions);
     QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(m_run->events, QStringList{"validating"});
+    QCOMPARE(nameSeen, QStringLiteral("olga"));
+    QCOMPARE(passwordSeen, QStringLiteral("secret-7"));
+}
+
+void TestAccessibility::pressReadsTheFieldStillFocused()
+{
+    // The name is checked against the accounts there are the moment Sign in acts.
+    QVERIFY(AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("pia")));
+    UiDriver &ui = *m_run->ui;
+    UI_VERIFY(ui, type(m_run->passwordEdit(), QStringLiteral("secret-8")));
+    UI_VERIFY(ui, type(m_run->nameEdit(), QStringLiteral("pia")));
+    QVERIFY(m_run->nameEdit()->hasFocus());
+    bool boxShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = ui.waitForWindow<MMessageBox>();
+        boxShown = box && box->title() == qtTrId("qtn_acc_account_exists");
+        if (box)
+            box->reject();
+    });
+    QAccessible::queryAccessibleInterface(m_run->signInButton())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(boxShown);
+    QVERIFY(!m_run->events.contains("validating"));
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void signInPageWalk();
     void signInByKeyboard();
     void escapeLeavesSignIn();
+    void typingAtOnceReachesTheFirstField_data();
+    void typingAtOnceReachesTheFirstField();
     void termsPageWalk_data();
     void termsPageWalk();
     void registrationByReturn_data();
@@ -263,6 +265,37 @@ void TestKeyboardWalk::escapeLeavesSignIn()
     QVERIFY(!m_run->events.contains("validating"));
 }
 
+void TestKeyboardWalk::typingAtOnceReachesTheFirstField_data()
+{
+    QTest::addColumn<bool>("registration");
+    QTest::newRow("sign-in page") << false;
+    QTest::newRow("registration page") << true;
+}
+
+void TestKeyboardWalk::typingAtOnceReachesTheFirstField()
+{
+    QFETCH(bool, registration);
+    QVERIFY(openPage());
+    UiDriver &ui = *m_run->ui;
+    MTextEdit *first = m_run->nameEdit();
+    if (registration) {
+        QVERIFY(openTermsByKeyboard());
+        QVERIFY(tabTo(ui.find<MButton>(qtTrId("qtn_quib_tos_accept"))));
+        UI_VERIFY(ui, pressReturn());
+        QuiboAccountRegistrationPage *page = ui.waitForWindow<QuiboAccountRegistrationPage>();
+        QVERIFY(page);
+        QVERIFY(ui.waitForIdle());
+        QList<MTextEdit *> edits = itemsBelow<MTextEdit>(page);
+        std::sort(edits.begin(), edits.end(),
+                  [](MTextEdit *a, MTextEdit *b) { return a->scenePos().y() < b->scenePos().y(); });
+        QVERIFY(!edits.isEmpty());
+        first = edits.first();
+    }
+    QCOMPARE(focused(), first);
+    QTest::keyClicks(ui.view(), QStringLiteral("mia"));
+    QCOMPARE(first->text(), QStringLiteral("mia"));
+}
+
 void TestKeyboardWalk::termsPageWalk_data()
 {
     QTest::addColumn<bool>("portrait");
@@ -343,7 +376,9 @@ void TestKeyboardWalk::registrationByReturn()
     const QStringList texts{"Judy Walker", "judy.walker", "Walk-Pass-8", "Walk-Pass-8", "judy@quibo.example"};
     for (int i = 0; i < edits.size(); ++i) {
         QCOMPARE(focused(), edits.at(i));
-        QVERIFY(MInputMethodState::instance()->isSoftwareInputPanelVisible());
+        // The first field has the focus from the start; the software keyboard
+        // comes with the first move.
+        QVERIFY(i == 0 || MInputMethodState::instance()->isSoftwareInputPanelVisible());
         QVERIFY(ui.waitForIdle());
         const QString hidden = notInSight(ui, edits.at(i));
         QVERIFY2(hidden.isEmpty(), qPrintable(QStringLiteral("field %1: %2").arg(i).arg(hidden)));

@@ -1,5 +1,7 @@
 #include "uidriver.h"
 
+#include <QAccessible>
+
 #include "mapplicationpage.h"
 #include "mapplicationwindow.h"
 #include "mbutton.h"
@@ -222,6 +224,21 @@ QString UiDriver::describe(const QGraphicsItem *item)
     return d;
 }
 
+QList<QAccessibleInterface *> accessibleTree(QObject *root)
+{
+    QList<QAccessibleInterface *> found;
+    QList<QAccessibleInterface *> todo{QAccessible::queryAccessibleInterface(root)};
+    while (!todo.isEmpty()) {
+        QAccessibleInterface *i = todo.takeFirst();
+        if (!i || !i->isValid())
+            continue;
+        found << i;
+        for (int c = 0; c < i->childCount(); ++c)
+            todo << i->child(c);
+    }
+    return found;
+}
+
 bool UiDriver::click(QGraphicsItem *item)
 {
     if (!item)
@@ -321,6 +338,19 @@ bool UiDriver::pressReturn()
 bool UiDriver::focusNext()
 {
     return pressKey(Qt::Key_Tab);
+}
+
+bool UiDriver::tabTo(QGraphicsItem *target, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (scene()->focusItem() == target)
+            return true;
+        pressKey(Qt::Key_Tab);
+        waitForIdle();
+    }
+    if (scene()->focusItem() == target)
+        return true;
+    return fail(QStringLiteral("%1 Tab presses never reached %2").arg(limit).arg(describe(target)));
 }
 
 bool UiDriver::clickActionKey()

@@ -12,6 +12,7 @@
 #include "mscenemanager.h"
 #include "signalwait.h"
 
+class QAccessibleInterface;
 class QGraphicsView;
 class MSceneManager;
 class MSceneWindow;
@@ -29,6 +30,9 @@ class MApplicationPage;
 // the process changes: an item repaints, the focus moves, a scene window
 // moves, appears or goes.
 bool waitForUi(const std::function<bool()> &done, int timeout = 5000);
+
+// What a screen reader can reach from `root` (a window), breadth first.
+QList<QAccessibleInterface *> accessibleTree(QObject *root);
 
 // QTRY_VERIFY and QTRY_COMPARE for what the UI shows: they wait on the
 // scenes' changes instead of polling (default limit 5 s).
@@ -127,6 +131,8 @@ public:
     bool pressReturn();
     bool pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool focusNext();
+    // Presses Tab (at most `limit` times) until `target` has the focus.
+    bool tabTo(QGraphicsItem *target, int limit = 60);
     // The software keyboard's action key: the button on the window's input
     // panel bar, else (no such bar) the key it stands for, Return.
     bool clickActionKey();

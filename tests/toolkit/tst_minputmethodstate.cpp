@@ -2,6 +2,7 @@
 #include "minputmethodstate.h"
 #include "minputpanelbar.h"
 #include "mtextedit.h"
+#include "mtheme.h"
 #include "scenefixture.h"
 
 #include <QSignalSpy>
@@ -114,6 +115,8 @@ private Q_SLOTS:
         setKey(id, "label", "Next");
         setKey(id, "enabled", false);
         QCOMPARE(bar->actionKey()->text(), QString("Next"));
+        // Told apart from a page's button of the same text by the keyboard's Return arrow.
+        QVERIFY(MTheme::hasImage(bar->actionKey()->iconID()));
         QVERIFY(!bar->actionKey()->isEnabled());
         setKey(id, "enabled", true);
         setKey(id, "highlighted", true);

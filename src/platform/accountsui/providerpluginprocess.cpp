@@ -280,6 +280,7 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
         // (or the window's own close button) leaves it.
         page->setComponentsDisplayMode(MApplicationPage::NavigationBar, MApplicationPageModel::Hide);
         page->setEscapeMode(MApplicationPageModel::EscapeCloseWindow);
+        page->setFocusFirstEmptyField(true);
     }
     if (type == EditExisting) {
         // An existing account is saved when the user says it is done.

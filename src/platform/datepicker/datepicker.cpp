@@ -44,26 +44,19 @@ struct CalendarTexts
                                                          : icu::Locale(locale.name().toLatin1().constData());
         UErrorCode status = U_ZERO_ERROR;
         icuLocale.setKeywordValue("calendar", "gregorian", status);
-
-        status = U_ZERO_ERROR;
-        icu::DateFormatSymbols symbols(icuLocale, status);
-        if (U_SUCCESS(status)) {
-            int32_t count = 0;
-            const icu::UnicodeString *days =
-                symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::SHORT);
-            // ICU counts from 1 (Sunday); index 0 is empty.
-            for (int qtDay = 1; qtDay <= 7 && count >= 8; ++qtDay)
-                weekdays << fromIcu(days[qtDay % 7 + 1]);
-            const icu::UnicodeString *names =
-                symbols.getMonths(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
-            for (int i = 0; i < 12 && i < count; ++i)
-                months << fromIcu(names[i]);
-        }
-        if (weekdays.size() != 7 || months.size() != 12) {
-            qWarning() << "No calendar names for locale" << locale.name();
-            weekdays = QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
-            months = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        // A locale without names of its own (C, or one ICU does not know) gives
+        // "M01" ... "M12": English names read better.
+        if (!loadNames(icuLocale) || months.value(0) == QLatin1String("M01")) {
+            icu::Locale english("en");
+            status = U_ZERO_ERROR;
+            english.setKeywordValue("calendar", "gregorian", status);
+            if (!loadNames(english)) {
+                qWarning() << "No calendar names for locale" << locale.name();
+                weekdays = QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+                months = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                monthTitle.reset();
+            }
         }
 
         status = U_ZERO_ERROR;
@@ -73,20 +66,45 @@ struct CalendarTexts
             if (U_SUCCESS(status) && icuDay >= 1 && icuDay <= 7)
                 firstWeekday = icuDay == 1 ? 7 : icuDay - 1;
         }
+    }
+
+    // Weekday and month names, and the month title's format, of `names`.
+    bool loadNames(const icu::Locale &names)
+    {
+        weekdays.clear();
+        months.clear();
+        monthTitle.reset();
+        UErrorCode status = U_ZERO_ERROR;
+        icu::DateFormatSymbols symbols(names, status);
+        if (U_SUCCESS(status)) {
+            int32_t count = 0;
+            const icu::UnicodeString *days =
+                symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::SHORT);
+            // ICU counts from 1 (Sunday); index 0 is empty.
+            for (int qtDay = 1; qtDay <= 7 && count >= 8; ++qtDay)
+                weekdays << fromIcu(days[qtDay % 7 + 1]);
+            const icu::UnicodeString *monthNames =
+                symbols.getMonths(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+            for (int i = 0; i < 12 && i < count; ++i)
+                months << fromIcu(monthNames[i]);
+        }
+        if (weekdays.size() != 7 || months.size() != 12)
+            return false;
 
         status = U_ZERO_ERROR;
         std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+            icu::DateTimePatternGenerator::createInstance(names, status));
         if (U_SUCCESS(status) && generator) {
             const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString("yMMMM"), status);
             if (U_SUCCESS(status)) {
-                monthTitle.reset(new icu::SimpleDateFormat(pattern, icuLocale, status));
+                monthTitle.reset(new icu::SimpleDateFormat(pattern, names, status));
                 if (U_FAILURE(status))
                     monthTitle.reset();
                 else
                     monthTitle->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString("GMT")));
             }
         }
+        return true;
     }
 
     QString number(int n) const { return locale.toLocalizedNumbers(QString::number(n)); }
@@ -520,6 +538,117 @@ QRectF DatePicker::yearRect(int year) const
     if (model()->mode() != DatePickerModel::Years || index < 0 || index >= YearsPerPage)
         return QRectF();
     return pickerGeometry(this).cell(index);
+}
+
+namespace {
+// The arrows and the title come before the body's cells.
+enum HeaderCell { PreviousCell, TitleCell, NextCell, HeaderCells };
+}
+
+int DatePicker::accessibleCellCount() const
+{
+    switch (model()->mode()) {
+    case DatePickerModel::Days: return HeaderCells + model()->shownMonth().daysInMonth();
+    case DatePickerModel::Months: return HeaderCells + 12;
+    case DatePickerModel::Years: return HeaderCells + YearsPerPage;
+    }
+    return HeaderCells;
+}
+
+QString DatePicker::accessibleCellName(int cell) const
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    switch (cell) {
+    case PreviousCell: return qtTrId("qtn_dati_previous");
+    case NextCell: return qtTrId("qtn_dati_next");
+    case TitleCell: return title();
+    default: break;
+    }
+    switch (m->mode()) {
+    case DatePickerModel::Days:
+        return d->texts.locale.formatDateTime(QDateTime(m->shownMonth().addDays(body), QTime(12, 0)),
+                                              MLocale::DateLong, MLocale::TimeNone);
+    case DatePickerModel::Months:
+        return d->texts.months.value(body) + QLatin1Char(' ') + numberText(m->shownMonth().year());
+    case DatePickerModel::Years:
+        return numberText(m->yearPage() + body);
+    }
+    return QString();
+}
+
+QAccessible::Role DatePicker::accessibleCellRole(int cell) const
+{
+    if (cell == TitleCell)
+        return d->yearAndMonthChoice ? QAccessible::PushButton : QAccessible::StaticText;
+    return cell < HeaderCells ? QAccessible::PushButton : QAccessible::Cell;
+}
+
+QRectF DatePicker::accessibleCellRect(int cell) const
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    switch (cell) {
+    case PreviousCell: return previousButtonRect();
+    case NextCell: return nextButtonRect();
+    case TitleCell: return titleRect();
+    default: break;
+    }
+    switch (m->mode()) {
+    case DatePickerModel::Days: return dayRect(m->shownMonth().addDays(body));
+    case DatePickerModel::Months: return monthRect(body + 1);
+    case DatePickerModel::Years: return yearRect(m->yearPage() + body);
+    }
+    return QRectF();
+}
+
+bool DatePicker::isAccessibleCellCurrent(int cell) const
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    if (body < 0)
+        return false;
+    switch (m->mode()) {
+    case DatePickerModel::Days: return m->selected() == m->shownMonth().addDays(body);
+    case DatePickerModel::Months: return m->cursor() == body + 1;
+    case DatePickerModel::Years: return m->cursor() == m->yearPage() + body;
+    }
+    return false;
+}
+
+bool DatePicker::isAccessibleCellEnabled(int cell) const
+{
+    switch (cell) {
+    case PreviousCell: return canShowPrevious();
+    case NextCell: return canShowNext();
+    case TitleCell: return d->yearAndMonthChoice;
+    default: break;
+    }
+    if (model()->mode() == DatePickerModel::Days)
+        return isAllowed(model()->shownMonth().addDays(cell - HeaderCells));
+    return true;
+}
+
+void DatePicker::activateAccessibleCell(int cell)
+{
+    const DatePickerModel *m = model();
+    const int body = cell - HeaderCells;
+    switch (cell) {
+    case PreviousCell: showPrevious(); return;
+    case NextCell: showNext(); return;
+    case TitleCell: openYearChoice(); return;
+    default: break;
+    }
+    switch (m->mode()) {
+    case DatePickerModel::Days: pickDay(m->shownMonth().addDays(body)); return;
+    case DatePickerModel::Months: pickMonth(body + 1); return;
+    case DatePickerModel::Years: pickYear(m->yearPage() + body); return;
+    }
+}
+
+QString DatePicker::accessibleCellsName() const
+{
+    return title();
 }
 
 QStringList DatePicker::weekdayNames() const

@@ -3,6 +3,7 @@
 
 #include <QDate>
 
+#include "maccessible.h"
 #include "mwidgetcontroller.h"
 #include "mwidgetmodel.h"
 #include "mwidgetstyle.h"
@@ -50,7 +51,7 @@ private:
 // digits and the first day of the week come from the default locale; the grid is
 // mirrored in a right-to-left layout. Arrow keys move the selected day, Page Up and
 // Page Down the month.
-class DatePicker : public MWidgetController
+class DatePicker : public MWidgetController, public MAccessibleCells
 {
     Q_OBJECT
 public:
@@ -108,6 +109,17 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void daySelected(int year, int month, int day);
+
+public:
+    // For a screen reader: the arrows and the title, then the cells of the body.
+    int accessibleCellCount() const override;
+    QString accessibleCellName(int cell) const override;
+    QAccessible::Role accessibleCellRole(int cell) const override;
+    QRectF accessibleCellRect(int cell) const override;
+    bool isAccessibleCellCurrent(int cell) const override;
+    bool isAccessibleCellEnabled(int cell) const override;
+    void activateAccessibleCell(int cell) override;
+    QString accessibleCellsName() const override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,5 +1,7 @@
 #include "gallerygridpage.h"
 
+#include "maccessible.h"
+
 #include "galleryimage.h"
 #include "gallerymodel.h"
 #include "mbasicsheetheader.h"
@@ -56,7 +58,7 @@ public:
     QString url;
 };
 
-class GalleryGrid : public QGraphicsWidget
+class GalleryGrid : public QGraphicsWidget, public MAccessibleCells
 {
 public:
     explicit GalleryGrid(GalleryModel &model, GalleryGridPage *page)
@@ -378,6 +380,18 @@ public:
     }
 
     void activate(int row);
+
+    // A screen reader reads the photos by their file names and picks one as a tap does.
+    int accessibleCellCount() const override { return model.rowCount(); }
+    QString accessibleCellsName() const override { return page->topBarText(); }
+    QString accessibleCellName(int row) const override { return model.url(row).fileName(); }
+    QRectF accessibleCellRect(int row) const override { return rectOf(row).intersected(rect()); }
+    bool isAccessibleCellCurrent(int row) const override { return row == current; }
+    void activateAccessibleCell(int row) override
+    {
+        current = row;
+        activate(row);
+    }
 
     GalleryModel &model;
     GalleryGridPage *page;

@@ -8,9 +8,11 @@
 #include "minfobanner.h"
 #include "minputpanelbar.h"
 #include "mlabel.h"
+#include "mlist.h"
 #include "mlistitem.h"
 #include "mpannableviewport.h"
 #include "mprogressindicator.h"
+#include "mscenemanager.h"
 #include "mscenewindow.h"
 #include "mseparator.h"
 #include "mtextedit.h"
@@ -22,6 +24,7 @@
 #include <QGraphicsView>
 #include <QGraphicsWidget>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
@@ -77,16 +80,39 @@ QList<QGraphicsWidget *> childrenOf(const QGraphicsItem *item)
     return list;
 }
 
-QList<QGraphicsWidget *> topLevelOf(const QGraphicsScene *scene)
+// What is on screen for the user: while a sheet or dialog is up, only it and
+// what stands above it (banners, the keyboard's strip); what it covers cannot be used.
+QList<QGraphicsWidget *> topLevelOf(const MWindow *window)
 {
     QList<QGraphicsWidget *> list;
+    const QGraphicsScene *scene = window->scene();
     if (!scene)
         return list;
+    const MSceneWindow *modal = window->sceneManager()->modalSceneWindow();
     for (QGraphicsItem *item : scene->items(Qt::AscendingOrder)) {
-        if (!item->parentItem() && item->isVisible() && item->isWidget())
-            list << static_cast<QGraphicsWidget *>(item);
+        if (item->parentItem() || !item->isVisible() || !item->isWidget())
+            continue;
+        if (modal && item != modal && item->zValue() < modal->zValue())
+            continue;
+        list << static_cast<QGraphicsWidget *>(item);
     }
     return list;
+}
+
+// A sheet says what it is by its first text.
+QString firstLabelText(const QGraphicsItem *item)
+{
+    for (QGraphicsWidget *w : childrenOf(item)) {
+        if (auto *label = qobject_cast<const MLabel *>(w)) {
+            const QString text = plain(label->text()).simplified();
+            if (!text.isEmpty())
+                return text;
+        }
+        const QString below = firstLabelText(w);
+        if (!below.isEmpty())
+            return below;
+    }
+    return QString();
 }
 
 QGraphicsView *viewOf(const QGraphicsItem *item)
@@ -97,24 +123,55 @@ QGraphicsView *viewOf(const QGraphicsItem *item)
     return scene->views().first();
 }
 
-// The field's label: the nearest label above it, lined up with it, within its container.
-QString labelAbove(const QGraphicsWidget *field)
+void collectLabels(const QGraphicsItem *item, const QGraphicsItem *skip, QList<const MLabel *> &out)
 {
-    const QGraphicsItem *container = field->parentItem();
+    for (QGraphicsItem *child : item->childItems()) {
+        if (child == skip || !child->isVisible())
+            continue;
+        if (auto *label = qobject_cast<const MLabel *>(child->toGraphicsObject())) {
+            if (!hasLinks(label) && !label->text().isEmpty())
+                out << label;
+        }
+        collectLabels(child, skip, out);
+    }
+}
+
+// The label that says what `control` is, within its container: for a field
+// the nearest one above it, lined up with it; for a switch the first line of
+// its row.
+enum class Place { Above, Beside };
+QString labelOf(const QGraphicsWidget *control, Place place)
+{
+    const QGraphicsItem *container = control->parentItem();
     if (!container)
         return QString();
-    const QRectF f = field->sceneBoundingRect();
+    QList<const MLabel *> labels;
+    if (place == Place::Above) {
+        for (QGraphicsWidget *w : childrenOf(container)) {
+            auto *label = qobject_cast<MLabel *>(w);
+            if (label && !hasLinks(label) && !label->text().isEmpty())
+                labels << label;
+        }
+    } else {
+        collectLabels(container, control, labels);
+    }
+    const QRectF f = control->sceneBoundingRect();
     const MLabel *best = nullptr;
     qreal bestGap = 0;
-    for (QGraphicsWidget *w : childrenOf(container)) {
-        auto *label = qobject_cast<MLabel *>(w);
-        if (!label || hasLinks(label) || label->text().isEmpty())
-            continue;
+    for (const MLabel *label : qAsConst(labels)) {
         const QRectF l = label->sceneBoundingRect();
-        const qreal gap = f.top() - l.bottom();
-        const bool lined = l.left() < f.right() && f.left() < l.right();
-        if (gap < -2 || gap > 80 || !lined)
-            continue;
+        qreal gap = 0;
+        if (place == Place::Above) {
+            gap = f.top() - l.bottom();
+            const bool lined = l.left() < f.right() && f.left() < l.right();
+            if (gap < -2 || gap > 80 || !lined)
+                continue;
+        } else {
+            const bool sameRow = l.top() < f.bottom() && f.top() < l.bottom();
+            if (!sameRow)
+                continue;
+            gap = l.top();
+        }
         if (!best || gap < bestGap) {
             best = label;
             bestGap = gap;
@@ -122,6 +179,101 @@ QString labelAbove(const QGraphicsWidget *field)
     }
     return best ? plain(best->text()) : QString();
 }
+
+// What a row says: its labels in reading order.
+QString textOfRow(const QGraphicsWidget *row)
+{
+    QStringList parts;
+    for (QGraphicsWidget *w : childrenOf(row)) {
+        if (auto *label = qobject_cast<MLabel *>(w)) {
+            const QString text = plain(label->text()).simplified();
+            if (!text.isEmpty())
+                parts << text;
+        }
+    }
+    return parts.join(QLatin1String(", "));
+}
+
+// One cell of an MAccessibleCells widget: no object of its own, so its owner
+// keeps it and it checks its owner before each answer.
+class CellInterface : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    CellInterface(QGraphicsWidget *owner, int index)
+        : m_owner(owner)
+        , m_index(index)
+    {
+    }
+
+    MAccessibleCells *cells() const { return m_owner ? dynamic_cast<MAccessibleCells *>(m_owner.data()) : nullptr; }
+
+    bool isValid() const override { return cells() && m_index < cells()->accessibleCellCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        QAccessibleInterface *p = parent();
+        return p ? p->window() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return m_owner ? QAccessible::queryAccessibleInterface(m_owner.data()) : nullptr;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? cells()->accessibleCellName(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QAccessible::Role role() const override
+    {
+        return isValid() ? cells()->accessibleCellRole(m_index) : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = s.selectable = true;
+        s.invisible = cells()->accessibleCellRect(m_index).isEmpty();
+        s.disabled = !cells()->isAccessibleCellEnabled(m_index) || !m_owner->isEnabled();
+        s.selected = cells()->isAccessibleCellCurrent(m_index);
+        s.focused = s.selected && m_owner->hasFocus();
+        return s;
+    }
+    QRect rect() const override
+    {
+        QGraphicsView *view = m_owner ? viewOf(m_owner) : nullptr;
+        if (!view || !isValid())
+            return QRect();
+        const QRectF r = m_owner->mapRectToScene(cells()->accessibleCellRect(m_index));
+        const QRect inView = view->mapFromScene(r).boundingRect();
+        return QRect(view->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        return isValid() && !state().disabled ? QStringList{pressAction()} : QStringList();
+    }
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && isValid() && !state().disabled)
+            cells()->activateAccessibleCell(m_index);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return QStringList(); }
+
+private:
+    QPointer<QGraphicsWidget> m_owner;
+    int m_index;
+};
 
 QAccessibleInterface *factory(const QString &, QObject *object)
 {
@@ -157,12 +309,18 @@ QString nameOf(const QGraphicsWidget *widget)
     const QString set = widget->property(nameProperty).toString();
     if (!set.isEmpty())
         return set;
-    if (auto *button = qobject_cast<const MButton *>(widget))
+    if (auto *cells = dynamic_cast<const MAccessibleCells *>(widget))
+        return cells->accessibleCellsName();
+    if (auto *button = qobject_cast<const MButton *>(widget)) {
+        // A bare switch is named by its row.
+        if (button->text().isEmpty() && button->isCheckable())
+            return labelOf(button, Place::Beside);
         return button->text();
+    }
     if (auto *label = qobject_cast<const MLabel *>(widget))
         return plain(label->text());
     if (auto *edit = qobject_cast<const MTextEdit *>(widget)) {
-        const QString label = labelAbove(edit);
+        const QString label = labelOf(edit, Place::Above);
         return label.isEmpty() ? edit->prompt() : label;
     }
     if (auto *combo = qobject_cast<const MComboBox *>(widget))
@@ -170,21 +328,55 @@ QString nameOf(const QGraphicsWidget *widget)
     if (auto *item = qobject_cast<const MListItem *>(widget)) {
         if (auto *basic = qobject_cast<const MBasicListItem *>(item))
             return basic->title();
+        return textOfRow(item);
     }
+    if (auto *popup = qobject_cast<const MComboBoxPopup *>(widget))
+        return popup->comboBox() ? popup->comboBox()->title() : QString();
     if (auto *banner = qobject_cast<const MInfoBanner *>(widget))
         return banner->bodyText();
     if (auto *dialog = qobject_cast<const MDialog *>(widget))
         return dialog->title();
     if (auto *page = qobject_cast<const MApplicationPage *>(widget))
         return page->title();
+    if (auto *window = qobject_cast<const MSceneWindow *>(widget)) {
+        if (window->windowType() == MSceneWindow::Sheet)
+            return firstLabelText(window);
+    }
     return QString();
 }
 
 } // namespace MAccessible
 
+MAccessibleCells::~MAccessibleCells() = default;
+QAccessible::Role MAccessibleCells::accessibleCellRole(int) const { return QAccessible::ListItem; }
+bool MAccessibleCells::isAccessibleCellEnabled(int) const { return true; }
+QAccessible::Role MAccessibleCells::accessibleCellsRole() const { return QAccessible::List; }
+QString MAccessibleCells::accessibleCellsName() const { return QString(); }
+
 MAccessibleItem::MAccessibleItem(QGraphicsWidget *widget)
     : QAccessibleObject(widget)
 {
+}
+
+MAccessibleItem::~MAccessibleItem()
+{
+    for (QAccessible::Id id : qAsConst(m_cells))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+MAccessibleCells *MAccessibleItem::cells() const
+{
+    return dynamic_cast<MAccessibleCells *>(widget());
+}
+
+QAccessibleInterface *MAccessibleItem::cell(int index) const
+{
+    MAccessibleCells *c = cells();
+    if (!c || index < 0 || index >= c->accessibleCellCount())
+        return nullptr;
+    while (m_cells.size() <= index)
+        m_cells.append(QAccessible::registerAccessibleInterface(new CellInterface(widget(), m_cells.size())));
+    return QAccessible::accessibleInterface(m_cells.at(index));
 }
 
 QGraphicsWidget *MAccessibleItem::widget() const
@@ -211,13 +403,16 @@ QAccessibleInterface *MAccessibleItem::parent() const
 
 int MAccessibleItem::childCount() const
 {
-    return childrenOf(widget()).size();
+    MAccessibleCells *c = cells();
+    return childrenOf(widget()).size() + (c ? c->accessibleCellCount() : 0);
 }
 
 QAccessibleInterface *MAccessibleItem::child(int index) const
 {
     const QList<QGraphicsWidget *> children = childrenOf(widget());
-    if (index < 0 || index >= children.size())
+    if (index >= children.size())
+        return cell(index - children.size());
+    if (index < 0)
         return nullptr;
     return QAccessible::queryAccessibleInterface(children.at(index));
 }
@@ -226,7 +421,12 @@ int MAccessibleItem::indexOfChild(const QAccessibleInterface *child) const
 {
     if (!child)
         return -1;
-    return childrenOf(widget()).indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
+    const QList<QGraphicsWidget *> children = childrenOf(widget());
+    if (!child->object()) {
+        const int cellIndex = m_cells.indexOf(QAccessible::uniqueId(const_cast<QAccessibleInterface *>(child)));
+        return cellIndex < 0 ? -1 : children.size() + cellIndex;
+    }
+    return children.indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
 }
 
 QAccessibleInterface *MAccessibleItem::childAt(int x, int y) const
@@ -262,6 +462,8 @@ QString MAccessibleItem::text(QAccessible::Text t) const
         }
         if (auto *combo = qobject_cast<const MComboBox *>(w))
             return combo->currentText();
+        if (auto *popup = qobject_cast<const MComboBoxPopup *>(w))
+            return popup->comboBox() ? popup->comboBox()->itemText(popup->highlightedEntry()) : QString();
         if (auto *progress = qobject_cast<const MProgressIndicator *>(w)) {
             if (progress->unknownDuration() || progress->maximum() <= progress->minimum())
                 return QString();
@@ -278,6 +480,8 @@ QString MAccessibleItem::text(QAccessible::Text t) const
 QAccessible::Role MAccessibleItem::role() const
 {
     const QGraphicsWidget *w = widget();
+    if (MAccessibleCells *c = cells())
+        return c->accessibleCellsRole();
     if (auto *button = qobject_cast<const MButton *>(w))
         return button->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
     if (qobject_cast<const MTextEdit *>(w))
@@ -286,6 +490,8 @@ QAccessible::Role MAccessibleItem::role() const
         return hasLinks(label) ? QAccessible::Link : QAccessible::StaticText;
     if (qobject_cast<const MComboBox *>(w))
         return QAccessible::ComboBox;
+    if (qobject_cast<const MComboBoxPopup *>(w) || qobject_cast<const MList *>(w))
+        return QAccessible::List;
     if (qobject_cast<const MListItem *>(w))
         return QAccessible::ListItem;
     if (qobject_cast<const MImageWidget *>(w))
@@ -352,6 +558,14 @@ QRect MAccessibleItem::rect() const
 
 QAccessibleInterface *MAccessibleItem::focusChild() const
 {
+    if (MAccessibleCells *c = cells()) {
+        if (widget()->hasFocus()) {
+            for (int i = 0; i < c->accessibleCellCount(); ++i) {
+                if (c->isAccessibleCellCurrent(i))
+                    return cell(i);
+            }
+        }
+    }
     const QGraphicsScene *scene = widget()->scene();
     QGraphicsItem *focus = scene ? scene->focusItem() : nullptr;
     if (!focus || !focus->isWidget() || !widget()->isAncestorOf(focus))
@@ -375,6 +589,10 @@ QStringList MAccessibleItem::actionNames() const
         return button->isCheckable() ? QStringList{toggleAction()} : QStringList{pressAction()};
     if (auto *label = qobject_cast<const MLabel *>(w))
         return hasLinks(label) ? QStringList{pressAction()} : QStringList();
+    if (qobject_cast<const MListItem *>(w) && (w->focusPolicy() & Qt::ClickFocus))
+        return {pressAction(), setFocusAction()};
+    if (qobject_cast<const MComboBox *>(w))
+        return {showMenuAction(), pressAction(), setFocusAction()};
     if ((w->flags() & QGraphicsItem::ItemIsFocusable) && (w->focusPolicy() & Qt::TabFocus))
         return QStringList{setFocusAction()};
     return QStringList();
@@ -398,6 +616,18 @@ void MAccessibleItem::doAction(const QString &actionName)
         }
         return;
     }
+    if (auto *item = qobject_cast<MListItem *>(w)) {
+        if (actionName == pressAction() && (w->focusPolicy() & Qt::ClickFocus)) {
+            item->click();
+            return;
+        }
+    }
+    if (auto *combo = qobject_cast<MComboBox *>(w)) {
+        if (actionName == pressAction() || actionName == showMenuAction()) {
+            combo->click();
+            return;
+        }
+    }
     if (actionName == setFocusAction())
         w->setFocus(Qt::OtherFocusReason);
 }
@@ -414,12 +644,12 @@ MAccessibleWindow::MAccessibleWindow(MWindow *window)
 
 int MAccessibleWindow::childCount() const
 {
-    return topLevelOf(static_cast<QGraphicsView *>(widget())->scene()).size();
+    return topLevelOf(static_cast<MWindow *>(widget())).size();
 }
 
 QAccessibleInterface *MAccessibleWindow::child(int index) const
 {
-    const QList<QGraphicsWidget *> list = topLevelOf(static_cast<QGraphicsView *>(widget())->scene());
+    const QList<QGraphicsWidget *> list = topLevelOf(static_cast<MWindow *>(widget()));
     if (index < 0 || index >= list.size())
         return nullptr;
     return QAccessible::queryAccessibleInterface(list.at(index));
@@ -429,7 +659,7 @@ int MAccessibleWindow::indexOfChild(const QAccessibleInterface *child) const
 {
     if (!child)
         return -1;
-    return topLevelOf(static_cast<QGraphicsView *>(widget())->scene())
+    return topLevelOf(static_cast<MWindow *>(widget()))
         .indexOf(qobject_cast<QGraphicsWidget *>(child->object()));
 }
 

@@ -20,11 +20,34 @@ void setName(QGraphicsWidget *widget, const QString &name);
 QString nameOf(const QGraphicsWidget *widget);
 }
 
+// A widget that draws many items itself (the photos of a grid, the days of a
+// month) shows them to a screen reader through this: each cell becomes a
+// child that can be read, focused and pressed.
+class MAccessibleCells
+{
+public:
+    virtual ~MAccessibleCells();
+    virtual int accessibleCellCount() const = 0;
+    virtual QString accessibleCellName(int cell) const = 0;
+    virtual QAccessible::Role accessibleCellRole(int cell) const;
+    // In the widget's coordinates; empty while the cell is not on screen.
+    virtual QRectF accessibleCellRect(int cell) const = 0;
+    // The cell the keys are on (or the chosen one).
+    virtual bool isAccessibleCellCurrent(int cell) const = 0;
+    virtual bool isAccessibleCellEnabled(int cell) const;
+    // What a tap on the cell does.
+    virtual void activateAccessibleCell(int cell) = 0;
+    // The role and name of the widget that holds the cells.
+    virtual QAccessible::Role accessibleCellsRole() const;
+    virtual QString accessibleCellsName() const;
+};
+
 // One graphics widget of the scene.
 class MAccessibleItem : public QAccessibleObject, public QAccessibleActionInterface
 {
 public:
     explicit MAccessibleItem(QGraphicsWidget *widget);
+    ~MAccessibleItem() override;
 
     QGraphicsWidget *widget() const;
 
@@ -44,6 +67,12 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;
+
+private:
+    MAccessibleCells *cells() const;
+    // The interface of cell `index`, made on first use and kept.
+    QAccessibleInterface *cell(int index) const;
+    mutable QVector<QAccessible::Id> m_cells;
 };
 
 // The window: its children are the scene windows and bars on screen.

@@ -5,6 +5,7 @@
 #include "mscenewindow.h"
 
 class MButton;
+class QAction;
 class MPannableViewport;
 
 // A full page of the application window. Its content goes into the central
@@ -46,6 +47,16 @@ public:
     // Not owned; forgotten when deleted.
     void setCancelButton(MButton *button);
     MButton *cancelButton() const;
+    // When on: each time the page appears with no focus inside it, its first
+    // empty field takes the focus, so that typing at once is not lost. The
+    // software keyboard waits for a tap on the field.
+    void setFocusFirstEmptyField(bool on);
+    // Does that now.
+    void focusFirstEmptyField();
+
+    // The same for a negative action shown on the window's tool bar.
+    void setCancelAction(QAction *action);
+    QAction *cancelAction() const;
 
 Q_SIGNALS:
     // The escape button or the back key was pressed, or the page asks to be

@@ -1,5 +1,7 @@
 #include "mbutton.h"
 
+#include "minputmode.h"
+
 #include "mclassregistry.h"
 #include "mtheme.h"
 
@@ -103,6 +105,7 @@ void MButton::click()
 {
     if (!isEnabled())
         return;
+    MInputMode::takeFocusFromField(this);
     if (isCheckable())
         setChecked(!isChecked());
     Q_EMIT clicked(isChecked());
@@ -310,15 +313,9 @@ void MButtonView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
         button()->click();
 }
 
-static bool isActivationKey(const QKeyEvent *event)
-{
-    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-           || event->key() == Qt::Key_Select;
-}
-
 void MButtonView::keyPressEvent(QKeyEvent *event)
 {
-    if (!isActivationKey(event) || !controller->isEnabled()) {
+    if (!MInputMode::isActivationKey(event) || !controller->isEnabled()) {
         event->ignore();
         return;
     }
@@ -332,7 +329,7 @@ void MButtonView::keyPressEvent(QKeyEvent *event)
 
 void MButtonView::keyReleaseEvent(QKeyEvent *event)
 {
-    if (!isActivationKey(event) || event->isAutoRepeat()) {
+    if (!MInputMode::isActivationKey(event) || event->isAutoRepeat()) {
         event->ignore();
         return;
     }

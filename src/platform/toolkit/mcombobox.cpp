@@ -1,6 +1,7 @@
 #include "mcombobox.h"
 
 #include "mclassregistry.h"
+#include "minputmode.h"
 #include "mtheme.h"
 
 #include <QGraphicsScene>
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QtMath>
 
 struct MComboBoxModel::Private {
@@ -162,6 +164,7 @@ void MComboBox::click()
 {
     if (!isEnabled())
         return;
+    MInputMode::takeFocusFromField(this);
     Q_EMIT clicked();
     showPopup();
 }
@@ -178,6 +181,8 @@ void MComboBox::showPopup()
     d->popup = popup;
     scene()->addItem(popup);
     popup->scrollToEntry(qMax(0, currentIndex()));
+    // Keys reach a panel only while it is the active one.
+    scene()->setActivePanel(popup);
     popup->setFocus(Qt::PopupFocusReason);
     connect(popup, &MComboBoxPopup::entryChosen, this, [this](int index) {
         hidePopup();
@@ -192,9 +197,13 @@ void MComboBox::hidePopup()
     if (!popup)
         return;
     d->popup = nullptr;
+    const bool hadFocus = popup->hasFocus();
     popup->hide();
     // It may be in the middle of its own event handler.
     popup->deleteLater();
+    // The keys go back to the box the list was opened from.
+    if (hadFocus && isVisible())
+        setFocus(Qt::PopupFocusReason);
 }
 
 QColor MComboBoxStyle::titleColor() const { return color(); }
@@ -230,6 +239,9 @@ struct MComboBoxPopup::Private {
     bool pressed = false;
     bool dragging = false;
     int pressedEntry = -1;
+    int highlighted = 0;
+    QString typed;
+    QElapsedTimer typedAt;
 };
 
 MComboBoxPopup::MComboBoxPopup(MComboBox *comboBox, const QRectF &area)
@@ -245,6 +257,7 @@ MComboBoxPopup::MComboBoxPopup(MComboBox *comboBox, const QRectF &area)
     setFlag(QGraphicsItem::ItemIsPanel);
     setPanelModality(QGraphicsItem::SceneModal);
     setLayoutDirection(comboBox->layoutDirection());
+    d->highlighted = qMax(0, comboBox->currentIndex());
 }
 
 MComboBoxPopup::~MComboBoxPopup()
@@ -262,6 +275,9 @@ QRectF MComboBoxPopup::panelRect() const
     panel.moveCenter(r.center());
     return panel;
 }
+
+// Letters typed within this many ms of each other make one name.
+constexpr int TypeAheadPause = 1000;
 
 static qreal maxScroll(qreal rows, qreal rowHeight, qreal visible)
 {
@@ -334,6 +350,24 @@ void MComboBoxPopup::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
         painter->setPen(i == d->comboBox->currentIndex() ? accent : text);
         painter->drawText(r.adjusted(24, 0, -24, 0), hAlign | Qt::AlignVCenter,
                           QFontMetricsF(font).elidedText(d->comboBox->itemText(i), Qt::ElideRight, r.width() - 48));
+        if (i == d->highlighted && MInputMode::keyboardInUse(scene())) {
+            painter->save();
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(s ? s->colorAttribute(QStringLiteral("focus-frame-color"), QColor(0xff, 0xc8, 0x3d))
+                                   : QColor(0xff, 0xc8, 0x3d), 3));
+            painter->drawRect(r.adjusted(2.5, 2.5, -2.5, -2.5));
+            painter->restore();
+        }
+    }
+    // Where in a long list the panel is: a bar along the trailing edge.
+    const qreal total = n * d->rowHeight;
+    if (total > rows.height() && rows.height() > 0) {
+        const qreal barHeight = qMax<qreal>(24, rows.height() * rows.height() / total);
+        const qreal y = rows.top() + (rows.height() - barHeight) * d->scroll / maxScroll(n, d->rowHeight, rows.height());
+        const qreal x = rtl ? rows.left() + 2 : rows.right() - 8;
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(text.darker(150));
+        painter->drawRoundedRect(QRectF(x, y, 6, barHeight), 3, 3);
     }
     painter->restore();
 }
@@ -395,14 +429,90 @@ void MComboBoxPopup::wheelEvent(QGraphicsSceneWheelEvent *event)
     update();
 }
 
+int MComboBoxPopup::highlightedEntry() const { return d->highlighted; }
+MComboBox *MComboBoxPopup::comboBox() const { return d->comboBox; }
+
+void MComboBoxPopup::highlight(int index)
+{
+    const int n = d->comboBox ? d->comboBox->count() : 0;
+    if (n == 0)
+        return;
+    index = qBound(0, index, n - 1);
+    d->highlighted = index;
+    const QRectF panel = panelRect();
+    const qreal visible = panel.height() - d->headerHeight;
+    const qreal top = index * d->rowHeight;
+    if (top < d->scroll)
+        d->scroll = top;
+    else if (top + d->rowHeight > d->scroll + visible)
+        d->scroll = qMin(top + d->rowHeight - visible, maxScroll(n, d->rowHeight, visible));
+    update();
+}
+
+// Typing the first letters of an entry goes to it; the same letter again
+// goes on to the next entry that starts with it.
+bool MComboBoxPopup::typeAhead(const QString &text)
+{
+    if (!d->comboBox || text.isEmpty() || !text.at(0).isPrint())
+        return false;
+    if (!d->typedAt.isValid() || d->typedAt.elapsed() > TypeAheadPause)
+        d->typed.clear();
+    d->typedAt.restart();
+    const bool repeated = d->typed.size() == 1 && d->typed.compare(text, Qt::CaseInsensitive) == 0;
+    if (!repeated)
+        d->typed += text;
+    const int n = d->comboBox->count();
+    // A new search starts at the entry shown; a repeated letter after it.
+    const int start = d->highlighted + (repeated || d->typed.size() == 1 ? 1 : 0);
+    for (int step = 0; step < n; ++step) {
+        const int i = (start + step) % n;
+        if (d->comboBox->itemText(i).startsWith(d->typed, Qt::CaseInsensitive)) {
+            highlight(i);
+            return true;
+        }
+    }
+    return true;
+}
+
 void MComboBoxPopup::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    const int n = d->comboBox ? d->comboBox->count() : 0;
+    const int page = qMax(1, int((panelRect().height() - d->headerHeight) / d->rowHeight) - 1);
+    MInputMode::setKeyboardInUse(scene(), true);
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Back:
         event->accept();
         Q_EMIT dismissed();
         return;
+    case Qt::Key_Up: highlight(d->highlighted - 1); break;
+    case Qt::Key_Down: highlight(d->highlighted + 1); break;
+    case Qt::Key_PageUp: highlight(d->highlighted - page); break;
+    case Qt::Key_PageDown: highlight(d->highlighted + page); break;
+    case Qt::Key_Home: highlight(0); break;
+    case Qt::Key_End: highlight(n - 1); break;
+    case Qt::Key_Space:
+        // Within a name being typed a blank is part of it.
+        if (!d->typed.isEmpty() && d->typedAt.isValid() && d->typedAt.elapsed() <= TypeAheadPause) {
+            typeAhead(event->text());
+            break;
+        }
+        Q_FALLTHROUGH();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        event->accept();
+        if (d->highlighted >= 0 && d->highlighted < n)
+            Q_EMIT entryChosen(d->highlighted);
+        return;
+    default:
+        if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier) || !typeAhead(event->text())) {
+            event->ignore();
+            return;
+        }
+        break;
     }
-    event->ignore();
+    event->accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -527,7 +637,7 @@ void MComboBoxView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void MComboBoxView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (MInputMode::isActivationKey(event)) {
         event->accept();
         static_cast<MComboBox *>(controller)->click();
         return;

@@ -95,6 +95,9 @@ public:
     // Where entry `index` is drawn now, in scene coordinates (empty when scrolled away).
     QRectF entrySceneRect(int index) const;
     void scrollToEntry(int index);
+    // The entry the keys move over (Return or Space chooses it).
+    int highlightedEntry() const;
+    MComboBox *comboBox() const;
 
 Q_SIGNALS:
     void entryChosen(int index);
@@ -111,6 +114,8 @@ protected:
 private:
     QRectF panelRect() const;
     int entryAt(const QPointF &pos) const;
+    void highlight(int index);
+    bool typeAhead(const QString &text);
     struct Private;
     Private *const d;
 };

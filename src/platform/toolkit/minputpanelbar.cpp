@@ -49,6 +49,9 @@ MInputPanelBar::MInputPanelBar(QGraphicsItem *parent)
     MAccessible::setName(d->closeKey, qtTrId("qtn_comm_hide_keyboard"));
     d->actionKey = new MButton(defaultActionLabel, this);
     d->actionKey->setStyleName(QStringLiteral("MInputPanelActionKey"));
+    // The keyboard's Return: its label may read as a page's button does ("Done"),
+    // the arrow tells them apart.
+    d->actionKey->setIconID(QStringLiteral("icon-m-input-return"));
     for (MButton *key : {d->closeKey, d->actionKey}) {
         key->setFocusPolicy(Qt::NoFocus);
         keepFocus(key);

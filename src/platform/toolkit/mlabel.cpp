@@ -1,5 +1,7 @@
 #include "mlabel.h"
 
+#include "minputmode.h"
+
 #include "mclassregistry.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -631,8 +633,7 @@ void MLabelView::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 
 void MLabelView::keyPressEvent(QKeyEvent *event)
 {
-    const int key = event->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space && key != Qt::Key_Select) {
+    if (!MInputMode::isActivationKey(event)) {
         event->ignore();
         return;
     }

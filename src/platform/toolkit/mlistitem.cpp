@@ -2,10 +2,12 @@
 
 #include "mclassregistry.h"
 #include "mimagewidget.h"
+#include "minputmode.h"
 #include "mlabel.h"
 
 #include <QGraphicsGridLayout>
 #include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 
 struct MListItem::Private {
@@ -17,6 +19,8 @@ MListItem::MListItem(QGraphicsItem *parent)
     : MWidgetController(parent)
     , d(new Private)
 {
+    // A row is reached and pressed by keys as well as by taps.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 MListItem::~MListItem()
@@ -68,8 +72,10 @@ void MListItem::setHighlighted(bool highlighted)
 
 void MListItem::click()
 {
-    if (isEnabled())
-        Q_EMIT clicked();
+    if (!isEnabled())
+        return;
+    MInputMode::takeFocusFromField(this);
+    Q_EMIT clicked();
 }
 
 
@@ -128,6 +134,17 @@ void MListItemView::changeEvent(QEvent *event)
             static_cast<MListItem *>(controller)->setDown(false);
         updateMode();
     }
+}
+
+void MListItemView::keyPressEvent(QKeyEvent *event)
+{
+    if (!MInputMode::isActivationKey(event) || !controller->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        static_cast<MListItem *>(controller)->click();
 }
 
 void MListItemView::mousePressEvent(QGraphicsSceneMouseEvent *event)

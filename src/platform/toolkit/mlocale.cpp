@@ -63,14 +63,27 @@ icu::Locale icuLocale(const QString &canonical)
     return canonical.isEmpty() ? icu::Locale::getRoot() : icu::Locale(canonical.toLatin1().constData());
 }
 
-QString systemLocaleName()
+// The user's languages in gettext's order: the list in LANGUAGE, then the
+// first of LC_ALL, LC_MESSAGES and LANG. As gettext does, LANGUAGE counts only
+// when that locale is not C or POSIX.
+QStringList systemLocaleNames()
 {
+    QString locale;
     for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty())
-            return value;
+        locale = qEnvironmentVariable(variable);
+        if (!locale.isEmpty())
+            break;
     }
-    return QString();
+    QStringList names;
+    if (!canonicalName(locale).isEmpty()) {
+        for (const QString &language : qEnvironmentVariable("LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+            if (!canonicalName(language).isEmpty())
+                names << language;
+        }
+    }
+    if (!locale.isEmpty())
+        names << locale;
+    return names;
 }
 
 // Code points of a string, so that supplementary-plane digits count as one digit.
@@ -129,6 +142,8 @@ struct MLocale::Private
     icu::Locale locale;
     std::array<UChar32, 10> digits;
     QStringList catalogues;
+    // Locales whose catalogues stand in when this one has none (the rest of LANGUAGE).
+    QStringList fallbacks;
 
     explicit Private(const QString &localeName)
         : name(canonicalName(localeName))
@@ -166,17 +181,21 @@ struct MLocale::Private
             return true;
         };
 
-        const QString language = QString::fromLatin1(locale.getLanguage());
-        if (!language.isEmpty()) {
-            QStringList suffixes{QString::fromLatin1(locale.getBaseName())};
-            if (*locale.getCountry())
-                suffixes.append(language + QLatin1Char('_') + QString::fromLatin1(locale.getCountry()));
+        QStringList suffixes;
+        for (const QString &localeName : QStringList{name} + fallbacks) {
+            const icu::Locale l = icuLocale(canonicalName(localeName));
+            const QString language = QString::fromLatin1(l.getLanguage());
+            if (language.isEmpty())
+                continue;
+            suffixes.append(QString::fromLatin1(l.getBaseName()));
+            if (*l.getCountry())
+                suffixes.append(language + QLatin1Char('_') + QString::fromLatin1(l.getCountry()));
             suffixes.append(language);
-            suffixes.removeDuplicates();
-            for (const QString &suffix : qAsConst(suffixes)) {
-                if (load(QLatin1Char('_') + suffix))
-                    break;
-            }
+        }
+        suffixes.removeDuplicates();
+        for (const QString &suffix : qAsConst(suffixes)) {
+            if (load(QLatin1Char('_') + suffix))
+                break;
         }
         // ICU's names in the locale's language come before the English catalogue,
         // which answers only what ICU does not.
@@ -207,8 +226,10 @@ DefaultLocale &defaultLocale()
 
 MLocale::MLocale()
     : d(defaultLocale().locale ? std::make_unique<Private>(*defaultLocale().locale->d)
-                               : std::make_unique<Private>(systemLocaleName()))
+                               : std::make_unique<Private>(systemLocaleNames().value(0)))
 {
+    if (!defaultLocale().locale)
+        d->fallbacks = systemLocaleNames().mid(1);
 }
 
 MLocale::MLocale(const QString &localeName)
@@ -232,7 +253,10 @@ MLocale::~MLocale() = default;
 
 MLocale *MLocale::createSystemMLocale()
 {
-    return new MLocale(systemLocaleName());
+    const QStringList names = systemLocaleNames();
+    auto *locale = new MLocale(names.value(0));
+    locale->d->fallbacks = names.mid(1);
+    return locale;
 }
 
 void MLocale::setDefault(const MLocale &locale)

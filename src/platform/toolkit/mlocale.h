@@ -44,7 +44,10 @@ public:
     MLocale &operator=(const MLocale &other);
     ~MLocale();
 
-    // The locale of LC_ALL, LC_MESSAGES or LANG, whichever is set first. Owned by the caller.
+    // The user's locale in gettext's order: the first of the LANGUAGE list (its
+    // others stand in for missing catalogues), else LC_ALL, LC_MESSAGES or LANG,
+    // whichever is set first; LANGUAGE counts only when that locale is not C.
+    // Owned by the caller.
     static MLocale *createSystemMLocale();
     // Makes a copy of the locale the default and puts its catalogues in force: they
     // replace the translators of the previous default in the application, so that

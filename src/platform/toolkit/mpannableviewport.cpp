@@ -1,5 +1,8 @@
 #include "mpannableviewport.h"
 
+#include "minputmethodstate.h"
+#include "minputmode.h"
+
 #include "mclassregistry.h"
 
 #include <QGraphicsScene>
@@ -225,8 +228,9 @@ void MPannableViewport::resizeEvent(QGraphicsSceneResizeEvent *event)
 {
     MWidgetController::resizeEvent(event);
     relayout();
-    // A smaller viewport (the input panel bar came) must not hide the field being edited.
-    if (scene())
+    // A smaller viewport (the input panel bar came) must not hide the field being
+    // edited; a field that merely holds the focus after taps leaves the page alone.
+    if (scene() && (MInputMode::keyboardInUse(scene()) || MInputMethodState::instance()->isSoftwareInputPanelVisible()))
         focusItemChanged(scene()->focusItem());
 }
 
@@ -361,6 +365,9 @@ QVariant MPannableViewport::itemChange(GraphicsItemChange change, const QVariant
 void MPannableViewport::focusItemChanged(QGraphicsItem *newFocus)
 {
     if (!newFocus || !d->widget || !d->widget->isAncestorOf(newFocus))
+        return;
+    // After taps the page stays where the user left it.
+    if (MInputMode::movingFocusAfterPointer(scene()))
         return;
     ensureVisible(newFocus->mapRectToItem(d->widget, newFocus->boundingRect()));
 }

@@ -1,7 +1,10 @@
 #include "mscenemanager.h"
 
+#include <QAction>
+
 #include "mapplicationpage.h"
 #include "mbutton.h"
+#include "minputmode.h"
 #include "mscenewindow_p.h"
 
 #include <QGraphicsScene>
@@ -270,7 +273,7 @@ struct MSceneManager::Private {
                 back = modal;
         }
         if (back && back->isVisible())
-            back->setFocus(Qt::OtherFocusReason);
+            MInputMode::giveFocusBack(back);
         else if (focus)
             focus->clearFocus();
     }
@@ -635,6 +638,11 @@ bool MSceneManager::requestBack()
         MButton *cancel = page->cancelButton();
         if (cancel && cancel->isVisible() && cancel->isEnabled()) {
             cancel->click();
+            return true;
+        }
+        QAction *cancelAction = page->cancelAction();
+        if (cancelAction && cancelAction->isVisible() && cancelAction->isEnabled()) {
+            cancelAction->trigger();
             return true;
         }
     }

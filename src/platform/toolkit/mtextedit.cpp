@@ -1,5 +1,7 @@
 #include "mtextedit.h"
 
+#include "minputmode.h"
+
 #include "mclassregistry.h"
 #include "minputmethodstate.h"
 
@@ -364,7 +366,7 @@ void MTextEdit::focusInEvent(QFocusEvent *event)
 {
     MWidgetController::focusInEvent(event);
     Q_EMIT gainedFocus(event->reason());
-    if (!isReadOnly())
+    if (!isReadOnly() && !MInputMode::focusingWithoutPanel(scene()))
         MInputMethodState::instance()->requestSoftwareInputPanel();
 }
 

@@ -1,5 +1,7 @@
 #include "mwidgetcontroller.h"
 
+#include "minputmode.h"
+
 #include "mtheme.h"
 #include "mwidgetmodel.h"
 #include "mwidgetview.h"
@@ -217,7 +219,7 @@ M_FORWARD(hoverLeaveEvent, QGraphicsSceneHoverEvent)
 
 bool MWidgetController::isFocusShown() const
 {
-    return d->focusShown && hasFocus();
+    return d->focusShown && hasFocus() && MInputMode::keyboardInUse(scene());
 }
 
 void MWidgetController::focusInEvent(QFocusEvent *event)

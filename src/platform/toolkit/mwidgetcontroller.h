@@ -40,8 +40,9 @@ public:
     QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    // Has the focus and got it otherwise than by a tap or click: the view
-    // then draws the focus frame, so a keyboard user sees where keys go.
+    // Has the focus, got it otherwise than by a tap or click, and the
+    // keyboard is in use: the view then draws the focus frame, so a keyboard
+    // user sees where keys go.
     bool isFocusShown() const;
 
 Q_SIGNALS:

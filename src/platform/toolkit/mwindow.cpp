@@ -3,6 +3,9 @@
 #include "mscenemanager.h"
 
 #include "maccessible.h"
+#include "mcombobox.h"
+#include "minputmode.h"
+#include "mtextedit.h"
 #include "mapplicationpage.h"
 
 #include <QGraphicsScene>
@@ -242,9 +245,10 @@ bool MWindow::focusNextStop(bool next)
     if (stops.isEmpty() || !scene())
         return false;
     QGraphicsItem *focus = scene()->focusItem();
-    int index = -1;
-    for (int i = 0; i < stops.size() && index < 0; ++i) {
-        if (stops.at(i) == focus || (focus && stops.at(i)->isAncestorOf(focus)))
+    // The stop itself, else the stop holding the focus (a row holds its switch).
+    int index = stops.indexOf(static_cast<QGraphicsWidget *>(focus && focus->isWidget() ? focus : nullptr));
+    for (int i = stops.size() - 1; i >= 0 && index < 0; --i) {
+        if (focus && stops.at(i)->isAncestorOf(focus))
             index = i;
     }
     if (index < 0)
@@ -260,7 +264,15 @@ bool MWindow::event(QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        // Typing into a field is not moving about by keyboard.
+        if (tab || !dynamic_cast<MTextEdit *>(scene()->focusItem()))
+            MInputMode::setKeyboardInUse(scene(), true);
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            // An open choice list closes first; the walk goes on from its box.
+            QGraphicsItem *focus = scene()->focusItem();
+            auto *popup = qobject_cast<MComboBoxPopup *>(focus ? focus->toGraphicsObject() : nullptr);
+            if (popup && popup->comboBox())
+                popup->comboBox()->hidePopup();
             // The window keeps Tab to itself: it never leaves for other widgets.
             focusNextStop(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             event->accept();
@@ -268,4 +280,18 @@ bool MWindow::event(QEvent *event)
         }
     }
     return QGraphicsView::event(event);
+}
+
+bool MWindow::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        MInputMode::setKeyboardInUse(scene(), false);
+        break;
+    default:
+        break;
+    }
+    return QGraphicsView::viewportEvent(event);
 }
