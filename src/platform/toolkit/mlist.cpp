@@ -38,6 +38,13 @@ void MWidgetRecycler::recycle(MWidget *widget)
         delete widget;
         return;
     }
+    // Hiding the focus item would pass the focus on to the next row, and the
+    // viewport would pan back to it: a row leaving sight just lets it go.
+    if (QGraphicsScene *scene = widget->scene()) {
+        QGraphicsItem *focus = scene->focusItem();
+        if (focus && (focus == widget || widget->isAncestorOf(focus)))
+            focus->clearFocus();
+    }
     widget->hide();
     list.append(widget);
 }
