@@ -34,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDir>
 #include <QFileInfo>
@@ -128,6 +129,12 @@ int main(int argc, char **argv)
     Zephra::Lifetime lifetime(&service);
     Zephra::ManagerGuard guard;
     if (!guard.install(manager.data())) {
+        // A bus that went away while the manager was being put on it ends
+        // the service as a bus going later does.
+        if (!bus.interface()->isServiceRegistered(bus.baseService()).isValid()) {
+            qWarning("zephra: the session bus has gone; exiting");
+            return 0;
+        }
         qWarning("zephra: cannot guard the connection manager");
         return 1;
     }
