@@ -11,8 +11,8 @@ import unittest
 here = os.path.dirname(os.path.abspath(__file__))
 path = os.path.join(here, "..", "..", "scripts", "bench-table")
 loader = importlib.machinery.SourceFileLoader("bench_table", path)
-spec = importlib.util.spec_from_loader("bench_table", loader)
-bench_table = importlib.util.module_from_spec(spec)
+module_spec = importlib.util.spec_from_loader("bench_table", loader)
+bench_table = importlib.util.module_from_spec(module_spec)
 loader.exec_module(bench_table)
 
 
