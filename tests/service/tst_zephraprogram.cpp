@@ -1,5 +1,7 @@
 // telepathy-zephra as it is started from outside: by D-Bus activation with
 // nothing set by hand, and where no session bus is.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -42,8 +44,12 @@ private Q_SLOTS:
         p.start(m_program, QStringList());
         QVERIFY(p.waitForStarted());
         const QString users = data.filePath(QStringLiteral("quibo-service/users"));
-        // The store is made before the bus name is taken.
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(users).exists() || p.state() == QProcess::NotRunning, 10000);
+        // The store is made and seeded before the bus name is taken.
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        QTRY_VERIFY_WITH_TIMEOUT(bus->isServiceRegistered(QStringLiteral("org.freedesktop.Telepathy.ConnectionManager.zephra"))
+                                     || p.state() == QProcess::NotRunning,
+                                 10000);
+        QVERIFY(QDir(users).exists());
         p.terminate();
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(QFile::exists(QDir(users).filePath(QStringLiteral("demo.user.json"))), demoUser);
