@@ -15,5 +15,6 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 QT_QPA_PLATFORM=offscreen QUIBO_DATA_DIR="$build/share/quiboplugin" \
+  QUIBO_SIGNON_POLICY="$build/tests/signon-policy.conf" \
   "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
   "$build/tests/bin/quibo-profile-walkthrough" "$out"

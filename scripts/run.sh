@@ -30,7 +30,10 @@ quiet() { grep --line-buffered -v -e '^dbus-daemon\[' >&2 || true; }
 args=("$@")
 for i in "${!args[@]}"; do
   if [ "${args[$i]}" = "--edit" ] && [ "${args[$((i + 1))]:-}" = "demo" ]; then
+    # The demo account is made by a test program, which the tests' sign-on
+    # policy names.
     id=$(QT_QPA_PLATFORM=offscreen QUIBO_DATA_DIR="$build/share/quiboplugin" \
+         QUIBO_SIGNON_POLICY="$build/tests/signon-policy.conf" \
          "$here/scripts/private-session" --share "$build/share" --keep "$state" --timeout 120 -- \
          "$build/tests/bin/quibo-demo-account" 2> >(quiet) | tail -n 1)
     case "$id" in

@@ -18,6 +18,7 @@ out=$(cd "$out" && pwd)
 status=0
 for walk in quibo-walkthrough quibo-settings-walkthrough quibo-gallery-walkthrough; do
   QT_QPA_PLATFORM=offscreen QUIBO_SERVICE_CONTROL=1 QUIBO_DATA_DIR="$build/share/quiboplugin" \
+    QUIBO_SIGNON_POLICY="$build/tests/signon-policy.conf" \
     "$here/scripts/private-session" --share "$build/share" --timeout 300 -- \
     "$build/tests/bin/$walk" "$out" || status=1
 done
