@@ -108,7 +108,7 @@ step "removing the packages"
 in_root apt-get purge -y quiboplugin telepathy-zephra || fail "apt-get purge"
 left=$(cd "$root" && ls -d usr/bin/quiboplugin usr/libexec/telepathy-zephra usr/share/quiboplugin usr/share/quibo-service \
         usr/share/accounts/services/quibo.service usr/share/telepathy/managers/zephra.manager \
-        usr/lib/*/signon/extensions/libquibo-signon.so 2>/dev/null)
+        usr/lib/*/signon/extensions/libquibo-signon.so etc/quiboplugin 2>/dev/null)
 [ -z "$left" ] || failed+=("files left after the purge: $left")
 as_user after-removal || failed+=("the other client's secret after the removal")
 if [ ${#failed[@]} -gt 0 ]; then
