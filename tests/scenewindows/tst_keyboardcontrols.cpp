@@ -47,6 +47,7 @@ private Q_SLOTS:
     void focusFrameOnlyAfterKeys();
     void focusBackScrollsOnlyAfterKeys_data();
     void focusBackScrollsOnlyAfterKeys();
+    void tappedRowHalfInSightStays();
     void screenReaderSeesOnlyTheSheet();
     void actingHandsTheFieldOver_data();
     void actingHandsTheFieldOver();
@@ -343,6 +344,38 @@ void TestKeyboardControls::focusBackScrollsOnlyAfterKeys()
         QCOMPARE(viewport->position().y(), moved);
         QVERIFY(!opener->isFocusShown());
     }
+}
+
+// A tap gives a row the focus; the page must not pan to show all of a row
+// that was only half in sight when the user tapped it.
+void TestKeyboardControls::tappedRowHalfInSightStays()
+{
+    ColumnPage page;
+    QList<MBasicListItem *> rows;
+    for (int i = 0; i < 30; ++i) {
+        auto *row = page.add(new MBasicListItem);
+        row->setTitle(QStringLiteral("Row %1").arg(i));
+        rows << row;
+    }
+    page.appear(window);
+    QVERIFY(ui->waitForIdle());
+    MPannableViewport *viewport = page.pannableViewport();
+    UI_TRY_VERIFY(viewport->range().height() > 0);
+    const QRectF sight = viewport->mapRectToScene(viewport->rect());
+    MBasicListItem *half = nullptr;
+    for (MBasicListItem *row : qAsConst(rows)) {
+        const QRectF at = row->mapRectToScene(row->rect());
+        if (at.top() < sight.bottom() - 10 && at.bottom() > sight.bottom()) {
+            half = row;
+            break;
+        }
+    }
+    QVERIFY2(half, "no row stands half in sight");
+    const QPointF before = viewport->position();
+    UI_VERIFY(*ui, click(half));
+    QVERIFY(ui->waitForIdle());
+    QVERIFY(half->hasFocus());
+    QCOMPARE(viewport->position(), before);
 }
 
 void TestKeyboardControls::screenReaderSeesOnlyTheSheet()

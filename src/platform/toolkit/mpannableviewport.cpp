@@ -109,7 +109,12 @@ void MPannableViewport::watchScene()
     QObject::disconnect(d->focusConnection);
     if (QGraphicsScene *s = scene())
         d->focusConnection = connect(s, &QGraphicsScene::focusItemChanged, this,
-                                     [this](QGraphicsItem *newFocus) { focusItemChanged(newFocus); });
+                                     [this](QGraphicsItem *newFocus, QGraphicsItem *, Qt::FocusReason reason) {
+                                         // What a tap gave the focus to is where the user
+                                         // looks already: the page stays put.
+                                         if (reason != Qt::MouseFocusReason)
+                                             focusItemChanged(newFocus);
+                                     });
 }
 
 MPannableViewport::~MPannableViewport()
