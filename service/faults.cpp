@@ -2,6 +2,7 @@
 
 #include <TelepathyQt/DBusError>
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -43,6 +44,10 @@ bool Faults::apply(const QString &member, Tp::DBusError *error)
         // A slow server, not a hung one: other calls are still answered.
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(fault.delayMs), &loop, &QEventLoop::quit);
+        // Calls that came in with this one wait behind it in the queue being
+        // delivered; the nested loop is not told of them unless woken.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
         ++mDelays;
         loop.exec();
         --mDelays;
