@@ -6,6 +6,7 @@
 #include "service.h"
 #include "signonsecret.h"
 #include "userdirectory.h"
+#include "zephralog.h"
 
 #include <TelepathyQt/Constants>
 #include <TelepathyQt/Utils>
@@ -279,7 +280,7 @@ bool QuiboConnection::updateUser(const std::function<void(UserRecord &)> &change
     change(record);
     QString problem;
     if (!d->service->directory()->update(record, &problem)) {
-        qWarning().noquote() << "zephra: cannot store a change for" << record.name << ":" << problem;
+        qCWarning(lcZephra).noquote() << "zephra: cannot store a change for" << record.name << ":" << problem;
         error->set(TP_QT_ERROR_SERVICE_BUSY, problem);
         return false;
     }
@@ -375,7 +376,7 @@ void QuiboConnection::authenticate()
         signIn();
     });
     connect(fetch, &SignonSecret::failed, this, [this](const QString &message) {
-        qWarning().noquote() << "zephra: credentials" << d->request.credentialsId << "unavailable:" << message;
+        qCWarning(lcZephra).noquote() << "zephra: credentials" << d->request.credentialsId << "unavailable:" << message;
         end(TP_QT_ERROR_AUTHENTICATION_FAILED, Tp::ConnectionStatusReasonAuthenticationFailed,
             {{QStringLiteral("debug-message"), QStringLiteral("the stored credentials cannot be read")}});
     });

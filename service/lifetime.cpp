@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "faults.h"
 #include "service.h"
+#include "zephralog.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -32,7 +33,7 @@ void Lifetime::restart()
 
 void Lifetime::onBusDisconnected()
 {
-    qWarning("zephra: the session bus has gone; exiting");
+    qCWarning(lcZephra, "zephra: the session bus has gone; exiting");
     QCoreApplication::exit(0);
 }
 

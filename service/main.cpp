@@ -26,6 +26,7 @@
 #include "protocol.h"
 #include "service.h"
 #include "userdirectory.h"
+#include "zephralog.h"
 
 #include <TelepathyQt/BaseConnectionManager>
 #include <TelepathyQt/BaseProtocol>
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
     // Without a bus every registration below fails with words that hide why.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qWarning("zephra: cannot reach the D-Bus session bus: %s", qPrintable(bus.lastError().message()));
+        qCWarning(lcZephra, "zephra: cannot reach the D-Bus session bus: %s", qPrintable(bus.lastError().message()));
         return 1;
     }
 
@@ -117,13 +118,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariable("QUIBO_SERVICE_CONTROL") == QLatin1String("1")
         && !bus.registerObject(QLatin1String(Zephra::ControlObjectPath), &control,
                                QDBusConnection::ExportAllSlots)) {
-        qWarning("zephra: the control object cannot be registered");
+        qCWarning(lcZephra, "zephra: the control object cannot be registered");
         return 1;
     }
 
     Tp::DBusError error;
     if (!manager->registerObject(&error)) {
-        qWarning("zephra: cannot register the connection manager: %s", qPrintable(error.message()));
+        qCWarning(lcZephra, "zephra: cannot register the connection manager: %s", qPrintable(error.message()));
         return 1;
     }
     Zephra::Lifetime lifetime(&service);
@@ -132,10 +133,10 @@ int main(int argc, char **argv)
         // A bus that went away while the manager was being put on it ends
         // the service as a bus going later does.
         if (!bus.interface()->isServiceRegistered(bus.baseService()).isValid()) {
-            qWarning("zephra: the session bus has gone; exiting");
+            qCWarning(lcZephra, "zephra: the session bus has gone; exiting");
             return 0;
         }
-        qWarning("zephra: cannot guard the connection manager");
+        qCWarning(lcZephra, "zephra: cannot guard the connection manager");
         return 1;
     }
     return app.exec();

@@ -2,6 +2,7 @@
 
 #include "protocol.h"
 #include "signonpolicy.h"
+#include "zephralog.h"
 
 #include <TelepathyQt/BaseConnectionManager>
 #include <TelepathyQt/Constants>
@@ -120,8 +121,8 @@ bool ManagerGuard::handleMessage(const QDBusMessage &message, const QDBusConnect
         const QString exe = d->callerExecutable(connection, message.service());
         if (exe.isEmpty()
             || !(d->policy.allows(exe, QLatin1String(PluginToken)) || d->policy.allows(exe, QLatin1String(ManagerToken)))) {
-            qWarning("zephra: refused a connection with stored credentials to \"%s\"",
-                     exe.isEmpty() ? "unknown process" : qPrintable(exe));
+            qCWarning(lcZephra, "zephra: refused a connection with stored credentials to \"%s\"",
+                      exe.isEmpty() ? "unknown process" : qPrintable(exe));
             connection.send(message.createErrorReply(TP_QT_ERROR_PERMISSION_DENIED,
                                                      QStringLiteral("stored credentials are not for this program")));
             return true;

@@ -1,6 +1,7 @@
 #include "userdirectory.h"
 
 #include "accountrules.h"
+#include "zephralog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -57,7 +58,7 @@ struct UserDirectory::Private {
     void markCorrupt(const QString &name, const QString &path)
     {
         if (!corrupt.contains(name))
-            qWarning().noquote() << "zephra: user file" << path << "is corrupt; it is left as it is";
+            qCWarning(lcZephra).noquote() << "zephra: user file" << path << "is corrupt; it is left as it is";
         corrupt.insert(name);
         users.remove(name);
     }
@@ -126,7 +127,7 @@ bool UserDirectory::open(const QString &seedFile)
     const bool fresh = !QFileInfo::exists(d->usersDir);
     if (fresh) {
         if (!QDir().mkpath(d->usersDir)) {
-            qWarning().noquote() << "zephra: cannot create the user store" << d->usersDir;
+            qCWarning(lcZephra).noquote() << "zephra: cannot create the user store" << d->usersDir;
             return false;
         }
         QFile::setPermissions(d->usersDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -135,7 +136,7 @@ bool UserDirectory::open(const QString &seedFile)
     if (fresh && !seedFile.isEmpty()) {
         QString problem;
         if (!d->importSeed(seedFile, &problem)) {
-            qWarning().noquote() << "zephra:" << problem;
+            qCWarning(lcZephra).noquote() << "zephra:" << problem;
             return false;
         }
     }

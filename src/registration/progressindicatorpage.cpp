@@ -1,6 +1,7 @@
 #include "progressindicatorpage.h"
 
 #include "pageparts.h"
+#include "registrationlog.h"
 
 #include "mbutton.h"
 #include "mimagewidget.h"
@@ -34,7 +35,7 @@ ProgressIndicatorPage::~ProgressIndicatorPage()
 void ProgressIndicatorPage::startSpinner()
 {
     if (!d->spinner) {
-        qWarning() << "ProgressIndicatorPage: startSpinner before the page appeared";
+        qCWarning(lcRegistration) << "ProgressIndicatorPage: startSpinner before the page appeared";
         return;
     }
     d->spinner->setUnknownDuration(true);

@@ -4,6 +4,7 @@
 #include "pageparts.h"
 #include "progressindicatorpage.h"
 #include "quiboheaderitem.h"
+#include "registrationlog.h"
 
 #include "infobanner.h"
 
@@ -439,7 +440,7 @@ void QuiboAccountRegistrationPage::stopButtonClicked()
     removeProgressIndicator();
     AbstractQuiboSetupContext *context = d->setupContext;
     if (!context) {
-        qWarning() << "0 controller in registration page";
+        qCWarning(lcRegistration) << "0 controller in registration page";
         return;
     }
     context->cancelValidation();

@@ -3,6 +3,7 @@
 #include "boundedimage.h"
 #include "mtheme.h"
 #include "quiboaccountsettingsstore.h"
+#include "settingslog.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -86,7 +87,7 @@ QImage itemImageForData(const QByteArray &data, const QString &mimeType)
 QByteArray uploadFromGallery(const QImage &picked)
 {
     if (picked.isNull()) {
-        qWarning() << "0 image from Gallery";
+        qCWarning(lcSettings) << "0 image from Gallery";
         return QByteArray();
     }
     return encodeJpeg(forStoring(picked));

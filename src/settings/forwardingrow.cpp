@@ -5,6 +5,7 @@
 #include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccountsettingsstore.h"
 #include "quibocallforwardingsheet.h"
+#include "settingslog.h"
 
 #include "mbutton.h"
 #include "outsidetext.h"
@@ -73,7 +74,7 @@ void ForwardingRow::refreshSubtitle()
 
 void ForwardingRow::forwardingItemClicked()
 {
-    qWarning() << "void QuiboAccountEditWidgetView::forwardingItemClicked()";
+    qCWarning(lcSettings) << "void QuiboAccountEditWidgetView::forwardingItemClicked()";
     if (!d->sheet) {
         d->sheet = new QuiboCallForwardingSheet(d->controller);
         connect(d->sheet.data(), &QuiboCallForwardingSheet::forwardingContactVerified, this,

@@ -3,6 +3,7 @@
 #include "quiboaccounteditwidgetmodel.h"
 #include "quiboaccountsettingsstore.h"
 #include "abstractquibosetupcontext.h"
+#include "settingslog.h"
 
 #include "mclassregistry.h"
 #include "mtheme.h"
@@ -111,7 +112,7 @@ void QuiboAccountEditWidget::connectionStateChanged()
 
 void QuiboAccountEditWidget::initFailed()
 {
-    qWarning() << "Init Failed called";
+    qCWarning(lcSettings) << "Init Failed called";
     d->store->getAvatar();
     connectionStateChanged();
 }

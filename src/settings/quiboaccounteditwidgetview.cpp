@@ -14,6 +14,7 @@
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
 #include "settingsformat.h"
+#include "settingslog.h"
 
 #include "credentialdialog.h"
 #include "infobanner.h"
@@ -344,7 +345,7 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             d->forwarding->showTarget();
         } else if (name == "connectionError") {
             const QString status = m->connectionError();
-            qWarning() << "Update Data for connection Error" << status;
+            qCWarning(lcSettings) << "Update Data for connection Error" << status;
             d->offline = status != online;
             showOfflineNotice(d->offline);
             // A name the user staged stays in view, as Done sends it;
@@ -495,7 +496,7 @@ void QuiboAccountEditWidgetView::changePasswordClicked()
 
 void QuiboAccountEditWidgetView::onAvatarItemClicked()
 {
-    qWarning() << "void QuiboAccountEditWidgetView::onAvatarItemClicked()";
+    qCWarning(lcSettings) << "void QuiboAccountEditWidgetView::onAvatarItemClicked()";
     openAvatarSelector();
 }
 
@@ -606,20 +607,20 @@ void QuiboAccountEditWidgetView::unblockingList(QStringList list)
 
 void QuiboAccountEditWidgetView::onIMPrivacySettingsChanged(int newValue)
 {
-    qWarning() << "void QuiboAccountEditWidgetView::onIMPrivacySettingsChanged(int)" << newValue;
+    qCWarning(lcSettings) << "void QuiboAccountEditWidgetView::onIMPrivacySettingsChanged(int)" << newValue;
     if (newValue == 0 || newValue == 1)
         d->controller->settingsStore()->setChatAccessPolicy(uint(newValue));
     else
-        qWarning() << "Improper IM settings value .. Not saving";
+        qCWarning(lcSettings) << "Improper IM settings value .. Not saving";
 }
 
 void QuiboAccountEditWidgetView::onCallPrivacySettingsChanged(int newValue)
 {
-    qWarning() << "void QuiboAccountEditWidgetView::onCallPrivacySettingsChanged(int)" << newValue;
+    qCWarning(lcSettings) << "void QuiboAccountEditWidgetView::onCallPrivacySettingsChanged(int)" << newValue;
     if (newValue == 0 || newValue == 1)
         d->controller->settingsStore()->setCallAccessPolicy(uint(newValue));
     else
-        qWarning() << "Improper Call settings value .. Not saving";
+        qCWarning(lcSettings) << "Improper Call settings value .. Not saving";
 }
 
 void QuiboAccountEditWidgetView::quiboCalloutButtonToggled(bool value)
@@ -631,7 +632,7 @@ void QuiboAccountEditWidgetView::openLink(QString link)
 {
     const QUrl url(link);
     if (!url.isValid() || url.isEmpty() || !QDesktopServices::openUrl(url))
-        qWarning() << "Failed to open" << link;
+        qCWarning(lcSettings) << "Failed to open" << link;
 }
 
 // Accessors.

@@ -6,6 +6,7 @@
 #include "mapplicationwindow.h"
 #include "msheet.h"
 #include "quiboimagecontentprovider.h"
+#include "settingslog.h"
 
 #include <QPointer>
 #include <QtDebug>
@@ -63,7 +64,7 @@ static MApplicationWindow *windowForSheets()
 {
     MApplicationWindow *window = MApplicationWindow::activeWindow();
     if (!window)
-        qWarning() << "QuiboAvatarSelector: no window to show the gallery on";
+        qCWarning(lcSettings) << "QuiboAvatarSelector: no window to show the gallery on";
     return window;
 }
 

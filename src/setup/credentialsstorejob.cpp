@@ -1,5 +1,6 @@
 #include "credentialsstorejob.h"
 
+#include "setuplog.h"
 #include "waitlimit.h"
 
 #include <SignOn/Error>
@@ -76,7 +77,7 @@ void CredentialsStoreJob::onStored(quint32 id)
     d->id = id;
     d->limit.stop();
     if (d->unwanted) {
-        qWarning() << "QuiboAccountSetupContext :: credentials stored after the wait ended; removing them";
+        qCWarning(lcSetup) << "QuiboAccountSetupContext :: credentials stored after the wait ended; removing them";
         remove();
         checkSettled();
         return;
@@ -107,7 +108,7 @@ void CredentialsStoreJob::remove()
     disconnect(identity, nullptr, this, nullptr);
     connect(identity, &SignOn::Identity::removed, identity, &QObject::deleteLater);
     connect(identity, &SignOn::Identity::error, identity, [identity, id](const SignOn::Error &err) {
-        qWarning() << "QuiboAccountSetupContext :: removing credentials" << id << "failed ::" << err.message();
+        qCWarning(lcSetup) << "QuiboAccountSetupContext :: removing credentials" << id << "failed ::" << err.message();
         identity->deleteLater();
     });
     // signond has its own call time limit; the object goes in any case.
@@ -136,7 +137,7 @@ void CredentialsStoreJob::settle()
     loop.exec();
     d->settleLoop = nullptr;
     if (!limit.isActive())
-        qWarning() << "QuiboAccountSetupContext :: the sign-on store did not answer before the window closed";
+        qCWarning(lcSetup) << "QuiboAccountSetupContext :: the sign-on store did not answer before the window closed";
 }
 
 void CredentialsStoreJob::checkSettled()

@@ -9,6 +9,7 @@
 #include "quiboservicetemplate.h"
 #include "credentialsstorejob.h"
 #include "setaccountenabledjob.h"
+#include "setuplog.h"
 
 #include "accountsmanager.h"
 #include "infobanner.h"
@@ -321,7 +322,8 @@ void QuiboAccountSetupContext::giveBackOtherAccount()
     SetAccountEnabledJob *job = startEnabling(id, true);
     connect(job, &SetAccountEnabledJob::finished, this, [job, id](bool success, const QString &message) {
         if (!success)
-            qWarning() << "QuiboAccountSetupContext :: account" << id << "could not be enabled again ::" << message;
+            qCWarning(lcSetup) << "QuiboAccountSetupContext :: account" << id << "could not be enabled again ::"
+                               << message;
         else
             job->deleteLater();
     });
@@ -378,7 +380,7 @@ int QuiboAccountSetupContext::credentialsId() const
 
 void QuiboAccountSetupContext::store()
 {
-    qWarning() << "QuiboAccountSetupContext :: store called";
+    qCWarning(lcSetup) << "QuiboAccountSetupContext :: store called";
     Accounts::Account *acc = account();
     if (setupType() == AccountsUI::CreateNew && m_signInWidget) {
         if (refuseWithoutService())
@@ -433,7 +435,7 @@ void QuiboAccountSetupContext::store()
 void QuiboAccountSetupContext::commitSettings(QuiboAccountSettingsStore *store)
 {
     if (d->committing) {
-        qWarning() << "QuiboAccountSetupContext :: settings are being stored already";
+        qCWarning(lcSetup) << "QuiboAccountSetupContext :: settings are being stored already";
         return;
     }
     d->committing = true;
@@ -444,7 +446,8 @@ void QuiboAccountSetupContext::commitSettings(QuiboAccountSettingsStore *store)
             Q_EMIT stored();
             return;
         }
-        qWarning() << "QuiboAccountSetupContext :: settings not stored" << op->errorName() << op->errorMessage();
+        qCWarning(lcSetup) << "QuiboAccountSetupContext :: settings not stored" << op->errorName()
+                           << op->errorMessage();
         Q_EMIT error(AccountsUI::ErrorCode(0), op->errorMessage());
         AccountsUI::showInfoBanner(qtTrId("qtn_quib_settings_not_saved"), MInfoBanner::BannerType(0), 3000,
                                    QStringLiteral("warning_snd"));
@@ -486,8 +489,8 @@ void QuiboAccountSetupContext::credentialsStored(quint32 id)
 
 void QuiboAccountSetupContext::reportCredentialError(const SignOn::Error &err)
 {
-    qWarning() << "QuiboAccountSetupContext :: Storing credentials failed :: error code" << int(err.type())
-               << " | error message: " << err.message();
+    qCWarning(lcSetup) << "QuiboAccountSetupContext :: Storing credentials failed :: error code" << int(err.type())
+                       << " | error message: " << err.message();
     giveBackOtherAccount();
     Q_EMIT credentialStored(false);
     Q_EMIT error(AccountsUI::ErrorCode(0), err.message());
@@ -513,7 +516,7 @@ bool QuiboAccountSetupContext::refuseWithoutService()
     }
     if (message.isEmpty())
         return false;
-    qWarning() << message;
+    qCWarning(lcSetup) << message;
     giveBackOtherAccount();
     Q_EMIT credentialStored(false);
     Q_EMIT error(AccountsUI::ErrorCode(0), message);
@@ -543,7 +546,7 @@ void QuiboAccountSetupContext::writeTelephoneSetting(bool telephone)
     Accounts::Account *acc = account();
     const Accounts::ServiceList services = acc->services(QString());
     if (services.isEmpty()) {
-        qWarning() << "Could not get service Id for Quibo";
+        qCWarning(lcSetup) << "Could not get service Id for Quibo";
         return;
     }
     acc->selectService(services.first());
@@ -555,7 +558,7 @@ bool QuiboAccountSetupContext::readTelephoneSetting()
     Accounts::Account *acc = account();
     const Accounts::ServiceList services = acc->services(QString());
     if (services.isEmpty()) {
-        qWarning() << "Could not get service Id for Quibo";
+        qCWarning(lcSetup) << "Could not get service Id for Quibo";
     } else {
         acc->selectService(services.first());
         if (acc->valueAsString(QLatin1String(uriSchemesKey), QString()) == QLatin1String("tel;"))
@@ -569,7 +572,7 @@ QString QuiboAccountSetupContext::connectionManagerName()
     QString name;
     QFile file(QuiboServiceTemplate::path());
     if (!file.open(QIODevice::ReadOnly))
-        qWarning() << "File could not be opened";
+        qCWarning(lcSetup) << "File could not be opened";
     else
         name = QuiboServiceTemplate::managerName(file.readAll());
     if (name.isEmpty())

@@ -3,6 +3,7 @@
 #include "quiboaccountsetupcontext.h"
 #include "waitlimit.h"
 #include "sealedtext.h"
+#include "setuplog.h"
 
 #include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/ConnectionFactory>
@@ -87,7 +88,7 @@ QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAc
     d->reasonTimer.setSingleShot(true);
     d->reasonTimer.setInterval(AccountsUI::waitLimitMs("QUIBO_STATUS_REASON_TIMEOUT_MS", 2000));
     connect(&d->reasonTimer, &QTimer::timeout, this, [this] {
-        qWarning() << "Quibo connection ended without a status reason";
+        qCWarning(lcSetup) << "Quibo connection ended without a status reason";
         reportRefusal(Tp::ConnectionStatusReasonNoneSpecified);
     });
     d->manager = Tp::ConnectionManager::create(
@@ -123,7 +124,7 @@ void QuiboAccountValidator::validate()
     d->cancelled = false;
     d->attemptTimer.start();
     if (d->manager.isNull()) {
-        qWarning() << "NULL Connection manager";
+        qCWarning(lcSetup) << "NULL Connection manager";
         reportFailure(QStringLiteral("connection_to_service_failed"));
         return;
     }
@@ -168,7 +169,7 @@ void QuiboAccountValidator::onCMReady(Tp::PendingOperation *op)
         return;
     d->requestOperation = nullptr;
     if (op->isError()) {
-        qWarning() << "Quibo  CM error: " << op->errorMessage();
+        qCWarning(lcSetup) << "Quibo  CM error: " << op->errorMessage();
         reportFailure(QStringLiteral("connection_to_service_failed"));
         return;
     }
@@ -187,11 +188,11 @@ void QuiboAccountValidator::requestConnection()
     if (SealedText::seal(d->userName, pid, &sealed))
         parameters.insert(QStringLiteral("account"), sealed);
     else
-        qWarning() << "account encryption problem";
+        qCWarning(lcSetup) << "account encryption problem";
     if (SealedText::seal(d->password, pid, &sealed))
         parameters.insert(QStringLiteral("password"), sealed);
     else
-        qWarning() << "password encryption problem";
+        qCWarning(lcSetup) << "password encryption problem";
     // Sealed, it is not needed here any more; the next attempt is given it anew.
     d->password.clear();
     parameters.insert(QStringLiteral("register"), false);
@@ -216,7 +217,7 @@ void QuiboAccountValidator::onConnectionCreated(Tp::PendingOperation *op)
     auto *pc = qobject_cast<Tp::PendingConnection *>(op);
     Tp::ConnectionPtr connection = pc ? pc->connection() : Tp::ConnectionPtr();
     if (d->cancelled || !current) {
-        qWarning() << "Validation Cancelled slot called before even a connection got created !!";
+        qCWarning(lcSetup) << "Validation Cancelled slot called before even a connection got created !!";
         // Nobody will use it: do not leave it open on the service.
         if (connection && connection->isValid())
             connection->lowlevel()->requestDisconnect();
@@ -244,7 +245,7 @@ void QuiboAccountValidator::onConnectionConnected(Tp::PendingOperation *op)
         return;
     d->connectOperation = nullptr;
     if (op->isError()) {
-        qWarning() << "Quibo Connection could not be connected";
+        qCWarning(lcSetup) << "Quibo Connection could not be connected";
         return;
     }
     d->state = Connected;
@@ -260,13 +261,13 @@ void QuiboAccountValidator::onConnectionConnected(Tp::PendingOperation *op)
 void QuiboAccountValidator::setAlias()
 {
     if (!d->connection->interfaces().contains(TP_QT_IFACE_CONNECTION_INTERFACE_ALIASING)) {
-        qWarning() << "NULL ALiasing Interface";
+        qCWarning(lcSetup) << "NULL ALiasing Interface";
         return;
     }
     auto *aliasing = d->connection->optionalInterface<Tp::Client::ConnectionInterfaceAliasingInterface>(
         Tp::OptionalInterfaceFactory<Tp::Connection>::BypassInterfaceCheck);
     if (!aliasing) {
-        qWarning() << "NULL ALiasing Interface";
+        qCWarning(lcSetup) << "NULL ALiasing Interface";
         return;
     }
     Tp::AliasMap aliases;
@@ -346,7 +347,7 @@ void QuiboAccountValidator::onAttemptTimedOut()
 {
     if (d->cancelled || d->state == Connected || d->state == Failed)
         return;
-    qWarning() << "Quibo validation timed out after" << d->attemptTimer.interval() << "ms";
+    qCWarning(lcSetup) << "Quibo validation timed out after" << d->attemptTimer.interval() << "ms";
     // Whatever is still in flight is dropped and the connection taken down; a
     // connection created later is closed as one made for nobody.
     leaveAttempt();

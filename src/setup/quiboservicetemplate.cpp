@@ -1,5 +1,7 @@
 #include "quiboservicetemplate.h"
 
+#include "setuplog.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
@@ -21,17 +23,17 @@ QString QuiboServiceTemplate::managerName(const QByteArray &xml)
 {
     QDomDocument doc(QStringLiteral("myDoc"));
     if (!doc.setContent(xml)) {
-        qWarning() << "Cannot set contents of file to domDoc";
+        qCWarning(lcSetup) << "Cannot set contents of file to domDoc";
         return QString();
     }
     const QDomElement root = doc.documentElement();
     if (root.isNull()) {
-        qWarning() << "0 root for myDoc";
+        qCWarning(lcSetup) << "0 root for myDoc";
         return QString();
     }
     const QDomElement templ = root.firstChildElement(QStringLiteral("template"));
     if (templ.isNull()) {
-        qWarning() << "No template section present";
+        qCWarning(lcSetup) << "No template section present";
         return QString();
     }
     QString name;

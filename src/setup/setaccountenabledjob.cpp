@@ -1,5 +1,6 @@
 #include "setaccountenabledjob.h"
 
+#include "setuplog.h"
 #include "waitlimit.h"
 
 #include <Accounts/Account>
@@ -81,7 +82,7 @@ void SetAccountEnabledJob::onSynced()
         Q_EMIT finished(true, QString());
         return;
     case Unwanted:
-        qWarning() << "SetAccountEnabledJob :: a late save of account" << d->account->id() << "is undone";
+        qCWarning(lcSetup) << "SetAccountEnabledJob :: a late save of account" << d->account->id() << "is undone";
         restore();
         return;
     default:
@@ -95,7 +96,7 @@ void SetAccountEnabledJob::fail(const QString &message, bool writeQueued)
     if (d->state != Saving && d->state != Idle)
         return;
     d->limit.stop();
-    qWarning() << "SetAccountEnabledJob :: account not saved ::" << message;
+    qCWarning(lcSetup) << "SetAccountEnabledJob :: account not saved ::" << message;
     // A write libaccounts still has queued is undone when it lands.
     d->state = writeQueued && d->account ? Unwanted : Done;
     Q_EMIT finished(false, message);

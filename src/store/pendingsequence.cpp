@@ -1,6 +1,7 @@
 #include "pendingsequence.h"
 
 #include "pendingcall.h"
+#include "storelog.h"
 
 #include <TelepathyQt/Constants>
 
@@ -131,7 +132,7 @@ void PendingSequence::endStep(bool ok, const QString &errorName, const QString &
     if (ok) {
         d->succeeded << step.name;
     } else {
-        qWarning() << "Could not store" << step.name << errorName << errorMessage;
+        qCWarning(lcStore) << "Could not store" << step.name << errorName << errorMessage;
         d->failed << step.name;
         if (d->firstErrorName.isEmpty()) {
             d->firstErrorName = errorName;

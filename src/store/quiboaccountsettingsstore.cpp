@@ -10,6 +10,7 @@
 #include "settingsformat.h"
 #include "settingunits.h"
 #include "storereadiness.h"
+#include "storelog.h"
 
 #include <TelepathyQt/Account>
 #include <TelepathyQt/Connection>
@@ -107,7 +108,7 @@ struct QuiboAccountSettingsStore::Private {
     void keptStaged(bool kept, const char *what) const
     {
         if (kept)
-            qWarning() << "Kept the staged" << what << "over a change from the service";
+            qCWarning(lcStore) << "Kept the staged" << what << "over a change from the service";
     }
     // Each list is the self contact's whole profile: a field the service no
     // longer has must not come back from an older read with the next commit.
@@ -330,7 +331,7 @@ QVariantMap QuiboAccountSettingsStore::profileDetails() const
 void QuiboAccountSettingsStore::getScreenName()
 {
     if (!d->accountReady()) {
-        qWarning() << "Cannot retrieve display name";
+        qCWarning(lcStore) << "Cannot retrieve display name";
         return;
     }
     QString name = d->account()->nickname();
@@ -347,7 +348,7 @@ void QuiboAccountSettingsStore::getScreenName()
 
 void QuiboAccountSettingsStore::onScreenNameChange(const QString &newScreenName)
 {
-    qWarning() << Q_FUNC_INFO << OutsideText::logExcerpt(newScreenName);
+    qCWarning(lcStore) << Q_FUNC_INFO << OutsideText::logExcerpt(newScreenName);
     d->keptStaged(d->screenName.value.setLive(newScreenName), "screen name");
     Q_EMIT screenNameRetrieved();
 }
@@ -365,17 +366,17 @@ void QuiboAccountSettingsStore::setScreenName(const QString &screenName)
 
 void QuiboAccountSettingsStore::getAvatar()
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     if (!d->accountReady()) {
-        qWarning() << "cannot get avatar";
+        qCWarning(lcStore) << "cannot get avatar";
         return;
     }
     const Tp::Avatar avatar = d->account()->avatar();
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
-        qWarning() << "Found  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
+        qCWarning(lcStore) << "Found  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
     } else {
-        qWarning() << "Got a 0 Avatar image";
+        qCWarning(lcStore) << "Got a 0 Avatar image";
         QMetaObject::invokeMethod(this, "requestAvatarData", Qt::QueuedConnection);
     }
     connect(d->account().data(), &Tp::Account::avatarChanged, this, &QuiboAccountSettingsStore::onAvatarChange,
@@ -398,7 +399,7 @@ void QuiboAccountSettingsStore::requestAvatarData()
     d->watch(avatars->RequestAvatar(d->selfHandle, 5000), this, [this](QDBusPendingCallWatcher *watcher) {
         QDBusPendingReply<QByteArray, QString> reply = *watcher;
         if (reply.isError()) {
-            qWarning() << "Request Avatar didnot yield any avatar";
+            qCWarning(lcStore) << "Request Avatar didnot yield any avatar";
             return;
         }
         Tp::Avatar avatar;
@@ -413,19 +414,19 @@ void QuiboAccountSettingsStore::requestAvatarData()
 
 void QuiboAccountSettingsStore::onAvatarChange(const Tp::Avatar &avatar)
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     d->keptStaged(d->avatar.value.setLive(avatar), "avatar");
     if (!avatar.avatarData.isEmpty()) {
         Q_EMIT avatarRetrieved();
-        qWarning() << "Received  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
+        qCWarning(lcStore) << "Received  a proper image with type" << OutsideText::logExcerpt(avatar.MIMEType);
     } else {
-        qWarning() << "Received a  0 Avatar image";
+        qCWarning(lcStore) << "Received a  0 Avatar image";
     }
 }
 
 void QuiboAccountSettingsStore::setAvatar(const QByteArray &data, const QString &mimeType)
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     Tp::Avatar avatar;
     avatar.avatarData = data;
     avatar.MIMEType = mimeType;
@@ -434,9 +435,9 @@ void QuiboAccountSettingsStore::setAvatar(const QByteArray &data, const QString 
 
 void QuiboAccountSettingsStore::getAccountBalance()
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     if (!d->connectionReady()) {
-        qWarning() << "Account balance not retrieved connection not ready";
+        qCWarning(lcStore) << "Account balance not retrieved connection not ready";
         return;
     }
     const Tp::CurrencyAmount balance = d->connection()->accountBalance();
@@ -457,12 +458,12 @@ void QuiboAccountSettingsStore::onAccountBalanceChange(const Tp::CurrencyAmount 
 
 void QuiboAccountSettingsStore::getQuiboPrivacyPolicies()
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     if (!d->connectionReady())
         return;
     d->policyProxy = d->connection()->optionalInterface<PolicyProxy>();
     if (!d->policyProxy) {
-        qWarning() << "Could not get quibo communication policy intf";
+        qCWarning(lcStore) << "Could not get quibo communication policy intf";
         return;
     }
     // Read as the proxy would, but held by the store: let go with the connection.
@@ -481,8 +482,8 @@ uint readPolicy(QDBusPendingCallWatcher *read, const char *property)
 {
     QDBusPendingReply<QDBusVariant> reply = *read;
     if (reply.isError()) {
-        qWarning() << "Could not read" << property << reply.error().name()
-                   << OutsideText::logExcerpt(reply.error().message());
+        qCWarning(lcStore) << "Could not read" << property << reply.error().name()
+                           << OutsideText::logExcerpt(reply.error().message());
         return QuiboAccountSettingsStore::PolicyNotAvailable;
     }
     return reply.value().variant().toUInt();
@@ -505,10 +506,10 @@ void QuiboAccountSettingsStore::chatAccessPolicyRetrieved(QDBusPendingCallWatche
 
 void QuiboAccountSettingsStore::setChatAccessPolicy(uint policy)
 {
-    qWarning() << Q_FUNC_INFO << policy;
+    qCWarning(lcStore) << Q_FUNC_INFO << policy;
     // A policy the service never told is not sent back.
     if (policy == PolicyNotAvailable) {
-        qWarning() << "Failed to store Chat Access Policy" << policy;
+        qCWarning(lcStore) << "Failed to store Chat Access Policy" << policy;
         d->chatAccessPolicy.value.unstage();
         return;
     }
@@ -517,9 +518,9 @@ void QuiboAccountSettingsStore::setChatAccessPolicy(uint policy)
 
 void QuiboAccountSettingsStore::setCallAccessPolicy(uint policy)
 {
-    qWarning() << Q_FUNC_INFO << policy;
+    qCWarning(lcStore) << Q_FUNC_INFO << policy;
     if (policy == PolicyNotAvailable) {
-        qWarning() << "Failed to store Call Access Policy" << policy;
+        qCWarning(lcStore) << "Failed to store Call Access Policy" << policy;
         d->callAccessPolicy.value.unstage();
         return;
     }
@@ -530,7 +531,7 @@ void QuiboAccountSettingsStore::setCallAccessPolicy(uint policy)
 
 void QuiboAccountSettingsStore::getCallForwardingHandle()
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     if (d->connectionReady()) {
         d->forwardingProxy = d->connection()->optionalInterface<ForwardingProxy>();
         if (d->forwardingProxy) {
@@ -541,17 +542,17 @@ void QuiboAccountSettingsStore::getCallForwardingHandle()
                      [this](QDBusPendingCallWatcher *watcher) {
                 QDBusPendingReply<uint> reply = *watcher;
                 if (reply.isError()) {
-                    qWarning() << "Retrieved handle has error";
+                    qCWarning(lcStore) << "Retrieved handle has error";
                 } else {
                     d->setLiveForwarding(reply.value());
-                    qWarning() << "Retrieved fwding handle value" << reply.value();
+                    qCWarning(lcStore) << "Retrieved fwding handle value" << reply.value();
                     Q_EMIT callForwardingSettingsRetrieved();
                 }
                 d->requestForwardingContact(this, d->forwarding.target.live().handle);
             });
             return;
         }
-        qWarning() << "Could not get forwarding ";
+        qCWarning(lcStore) << "Could not get forwarding ";
     }
     d->requestForwardingContact(this, d->forwarding.target.live().handle);
 }
@@ -571,17 +572,17 @@ void QuiboAccountSettingsStore::Private::requestForwardingContact(QuiboAccountSe
 
 void QuiboAccountSettingsStore::onForwardingIdentifierObtained(uint handle, QDBusPendingCallWatcher *read)
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     QDBusPendingReply<Tp::ContactAttributesMap> reply = *read;
     if (reply.isError()) {
-        qWarning() << "Error in obtaining contact info";
+        qCWarning(lcStore) << "Error in obtaining contact info";
         return;
     }
     QStringList identifiers;
     const QString id = reply.value().value(handle).value(TP_QT_IFACE_CONNECTION + QStringLiteral("/contact-id")).toString();
     if (!id.isEmpty())
         identifiers << id;
-    qWarning() << "No. of contacts found" << identifiers.size();
+    qCWarning(lcStore) << "No. of contacts found" << identifiers.size();
     if (identifiers.isEmpty())
         return;
     const QString identifier = d->locale.toLocalizedNumbers(identifiers.first());
@@ -597,16 +598,16 @@ void QuiboAccountSettingsStore::onForwardingIdentifierObtained(uint handle, QDBu
     }
     // The handle may have changed again while this one was being looked up.
     if (!matched) {
-        qWarning() << "Dropped the contact of an earlier forwarding handle";
+        qCWarning(lcStore) << "Dropped the contact of an earlier forwarding handle";
         return;
     }
-    qWarning() << "Contact name" << OutsideText::logExcerpt(identifier);
+    qCWarning(lcStore) << "Contact name" << OutsideText::logExcerpt(identifier);
     Q_EMIT callForwardingSettingsRetrieved();
 }
 
 void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 {
-    qWarning() << Q_FUNC_INFO << newHandle;
+    qCWarning(lcStore) << Q_FUNC_INFO << newHandle;
     d->setLiveForwarding(newHandle);
     Q_EMIT callForwardingSettingsRetrieved();
     d->requestForwardingContact(this, newHandle);
@@ -614,7 +615,7 @@ void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 
 void QuiboAccountSettingsStore::setForwardingHandle(uint handle)
 {
-    qWarning() << Q_FUNC_INFO << handle;
+    qCWarning(lcStore) << Q_FUNC_INFO << handle;
     StagedValue<StoreUnits::ForwardingTarget, StoreUnits::SameTarget> &target = d->forwarding.target;
     // The number shown with it: known when the user verified it, or when it is
     // the service's own; else looked up.
@@ -632,7 +633,7 @@ void QuiboAccountSettingsStore::setForwardingHandle(uint handle)
 
 ForwardingCheck *QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const QString &identifier)
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     const QString latin = d->locale.toLatinNumbers(identifier);
     const QString shown = d->locale.toLocalizedNumbers(latin);
     QDBusPendingCall call = QDBusPendingCall::fromError(
@@ -641,7 +642,7 @@ ForwardingCheck *QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const
         call = d->callConnection(TP_QT_IFACE_CONNECTION, QStringLiteral("RequestHandles"),
                                  {uint(Tp::HandleTypeContact), QStringList() << latin});
     } else {
-        qWarning() << "Problem in verifying forwarding number";
+        qCWarning(lcStore) << "Problem in verifying forwarding number";
     }
     auto *check = new ForwardingCheck(call, d->connection(), shown);
     d->checks.removeAll(nullptr);
@@ -652,18 +653,19 @@ ForwardingCheck *QuiboAccountSettingsStore::verifyCallForwardingIdentifier(const
 
 void QuiboAccountSettingsStore::onForwardingHandleRetrieved(Tp::PendingOperation *op)
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     auto *check = qobject_cast<ForwardingCheck *>(op);
     // A cancelled check answers no one.
     if (!check || check->errorName() == TP_QT_ERROR_CANCELLED)
         return;
     if (op->isError()) {
-        qWarning() << "Cannot get handle for current id" << op->errorName() << OutsideText::logExcerpt(op->errorMessage());
+        qCWarning(lcStore) << "Cannot get handle for current id" << op->errorName()
+                           << OutsideText::logExcerpt(op->errorMessage());
         Q_EMIT forwardingHandle(0);
         return;
     }
     d->verifiedIdentifiers.insert(check->handle(), check->shown());
-    qWarning() << "Got handle for the identifier" << check->handle();
+    qCWarning(lcStore) << "Got handle for the identifier" << check->handle();
     Q_EMIT forwardingHandle(check->handle());
 }
 
@@ -671,7 +673,7 @@ void QuiboAccountSettingsStore::onForwardingHandleRetrieved(Tp::PendingOperation
 
 void QuiboAccountSettingsStore::getBlockingList()
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     if (!d->connectionReady())
         return;
     const quint64 previous = d->rosterRead;
@@ -693,16 +695,16 @@ void QuiboAccountSettingsStore::getBlockingList()
         d->blockingChangesDuringRead.clear();
         if (read->isError()) {
             if (read->errorName() != RosterLink::NoContactManager) {
-                qWarning() << "Blocked contacts not read" << read->errorName()
-                           << OutsideText::logExcerpt(read->errorMessage());
+                qCWarning(lcStore) << "Blocked contacts not read" << read->errorName()
+                                   << OutsideText::logExcerpt(read->errorMessage());
                 return;
             }
-            qWarning() << "0 contact mgr";
+            qCWarning(lcStore) << "0 contact mgr";
         } else {
             d->blockedContacts = read->result();
             for (const auto &change : changes)
                 d->applyBlockingChange(change.first, change.second);
-            qWarning() << "Blocked contacts read:" << d->blockedContacts.size();
+            qCWarning(lcStore) << "Blocked contacts read:" << d->blockedContacts.size();
         }
         if (!d->blockedContacts.isEmpty())
             Q_EMIT blockedContactsRetrieved();
@@ -723,7 +725,7 @@ void QuiboAccountSettingsStore::Private::resolveContactsToUnblock(QuiboAccountSe
     // Without a roster() read yet the identifiers stay staged: the commit
     // resolves them on the connection() it has then.
     if (!rosterRead) {
-        qWarning() << "0 ContactManager..NOT setting unblocked contacts";
+        qCWarning(lcStore) << "0 ContactManager..NOT setting unblocked contacts";
         return;
     }
     QObject::connect(roster()->resolve(unblocking.identifiers, 2 * commitTimeoutMs), &Tp::PendingOperation::finished,
@@ -737,12 +739,12 @@ void QuiboAccountSettingsStore::unblockingContactsRetrieved(Tp::PendingOperation
         return;
     // Only the answer for the list staged last counts.
     if (pending->identifiers() != d->unblocking.identifiers) {
-        qWarning() << "Dropped the contacts of an earlier unblocking list";
+        qCWarning(lcStore) << "Dropped the contacts of an earlier unblocking list";
         return;
     }
     if (op->isError()) {
         // Kept staged: the commit tries again and reports what fails.
-        qWarning() << "Unblocking contacts retrieval problem";
+        qCWarning(lcStore) << "Unblocking contacts retrieval problem";
         return;
     }
     // The roster's thread keeps the contacts for the commit.
@@ -753,18 +755,18 @@ void QuiboAccountSettingsStore::unblockingContactsRetrieved(Tp::PendingOperation
 void QuiboAccountSettingsStore::getProfileDetails()
 {
     if (!d->connection()) {
-        qWarning() << "Connection not ready";
+        qCWarning(lcStore) << "Connection not ready";
         return;
     }
     const Tp::ContactPtr self = d->connection()->selfContact();
     if (!self) {
-        qWarning() << "Self Contact is 0";
+        qCWarning(lcStore) << "Self Contact is 0";
         return;
     }
     d->selfHandle = firstHandle(self);
     auto *contactInfo = d->connection()->optionalInterface<ContactInfoProxy>();
     if (!contactInfo) {
-        qWarning() << "Returned Contact Info is 0";
+        qCWarning(lcStore) << "Returned Contact Info is 0";
         return;
     }
     // The self contact's fields as the service has them, read by the store
@@ -777,8 +779,8 @@ void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *re
 {
     QDBusPendingReply<Tp::ContactInfoFieldList> reply = *read;
     if (reply.isError()) {
-        qWarning() << "Could not retrieve contact info" << OutsideText::logExcerpt(reply.error().message())
-                   << reply.error().name();
+        qCWarning(lcStore) << "Could not retrieve contact info" << OutsideText::logExcerpt(reply.error().message())
+                           << reply.error().name();
         return;
     }
     d->parseContactInfo(reply.value());
@@ -795,12 +797,12 @@ void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *re
 void QuiboAccountSettingsStore::Private::refreshProfileDetails(QuiboAccountSettingsStore *store)
 {
     if (!connection()) {
-        qWarning() << "Connection not ready";
+        qCWarning(lcStore) << "Connection not ready";
         return;
     }
     const Tp::ContactPtr self = connection()->selfContact();
     if (!self) {
-        qWarning() << "Self Contact is 0";
+        qCWarning(lcStore) << "Self Contact is 0";
         return;
     }
     selfHandle = firstHandle(self);
@@ -865,8 +867,8 @@ Tp::PendingOperation *QuiboAccountSettingsStore::storeSettings()
         d->commits.removeAll(nullptr);
         const QStringList failed = commit->failedSteps();
         if (!failed.isEmpty())
-            qWarning() << "Settings not stored:" << failed << commit->errorName()
-                       << OutsideText::logExcerpt(commit->errorMessage());
+            qCWarning(lcStore) << "Settings not stored:" << failed << commit->errorName()
+                               << OutsideText::logExcerpt(commit->errorMessage());
         d->startNextCommit();
         Q_EMIT settingsStored(failed.isEmpty(), failed);
     });

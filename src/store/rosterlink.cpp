@@ -1,5 +1,7 @@
 #include "rosterlink.h"
 
+#include "storelog.h"
+
 #include <TelepathyQt/ChannelFactory>
 #include <TelepathyQt/Connection>
 #include <TelepathyQt/ConnectionInterfaceContactBlockingInterface>
@@ -41,7 +43,7 @@ void joinEndingThreads()
         if (thread->wait(JoinLimitMs))
             delete thread;
         else
-            qWarning() << "A roster worker did not stop within" << JoinLimitMs << "ms";
+            qCWarning(lcStore) << "A roster worker did not stop within" << JoinLimitMs << "ms";
     }
 }
 
@@ -95,7 +97,7 @@ public:
         : mFeatures(features)
     {
     }
-    ~RosterWorker() override { qWarning() << "The roster worker has stopped"; }
+    ~RosterWorker() override { qCWarning(lcStore) << "The roster worker has stopped"; }
 
     void open(quint64 id, quint64 generation, const QString &busName, const QString &objectPath);
     void close(quint64 generation);
@@ -307,8 +309,9 @@ void RosterWorker::shutdown()
     QTimer::singleShot(StopLimitMs, this, [this] {
         if (mStopped)
             return;
-        qWarning() << "The roster worker stopped with" << mRunning << "operations unanswered after" << StopLimitMs
-                   << "ms";
+        qCWarning(lcStore) << "The roster worker stopped with" << mRunning << "operations unanswered after"
+                           << StopLimitMs
+                           << "ms";
         finishShutdown();
     });
 }

@@ -1,6 +1,7 @@
 #include "settingsformat.h"
 
 #include "outsidetext.h"
+#include "storelog.h"
 
 #include "mlocale.h"
 
@@ -56,7 +57,7 @@ bool isPhoneType(const QString &type)
 void parsePhoneNumbers(QVariantMap *profile, const QStringList &parameters, const QStringList &values,
                        const MLocale &locale, OutsideText::RepeatedWarning *odd)
 {
-    OutsideText::RepeatedWarning own(OddPhoneType);
+    OutsideText::RepeatedWarning own(OddPhoneType, lcStore);
     if (!odd)
         odd = &own;
     const int count = qMin(parameters.size(), values.size());
@@ -79,8 +80,8 @@ void parseContactInfo(QVariantMap *profile, const Tp::ContactInfoFieldList &fiel
     QStringList emails;
     bool sawEmail = false;
     // Thousands of odd fields give one warning of each kind (phones first).
-    OutsideText::RepeatedWarning partialAddresses("Received Address is partial so we dropped it?");
-    OutsideText::RepeatedWarning oddPhones(OddPhoneType);
+    OutsideText::RepeatedWarning partialAddresses("Received Address is partial so we dropped it?", lcStore);
+    OutsideText::RepeatedWarning oddPhones(OddPhoneType, lcStore);
     for (const Tp::ContactInfoField &f : fields) {
         if (f.fieldValue.isEmpty())
             continue;

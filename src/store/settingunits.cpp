@@ -5,6 +5,7 @@
 #include "pendingsequence.h"
 #include "rosterlink.h"
 #include "settingsformat.h"
+#include "storelog.h"
 
 #include <TelepathyQt/ConnectionInterface>
 #include <TelepathyQt/Constants>
@@ -105,7 +106,7 @@ Tp::PendingOperation *Avatar::commit(const Link &link)
     mSent = value.value();
     if (!link.account)
         return failure(TP_QT_ERROR_NOT_AVAILABLE, QStringLiteral("no account"));
-    qWarning() << "Storing Avatar";
+    qCWarning(lcStore) << "Storing Avatar";
     return link.account->setAvatar(mSent);
 }
 
@@ -128,12 +129,12 @@ Tp::PendingOperation *Policy::commit(const Link &link)
     mSent = value.value();
     const char *failed = mWhich == Chat ? "Failed to store Chat Access Policy" : "Failed to store Call Access Policy";
     if (!link.connection) {
-        qWarning() << failed << mSent;
+        qCWarning(lcStore) << failed << mSent;
         return needsConnection(link, name());
     }
     PolicyProxy *proxy = link.connection->optionalInterface<PolicyProxy>();
     if (!proxy) {
-        qWarning() << failed << mSent;
+        qCWarning(lcStore) << failed << mSent;
         return failure(TP_QT_ERROR_NOT_IMPLEMENTED, QStringLiteral("the connection has no communication policy"));
     }
     return mWhich == Chat ? proxy->setPropertyChatAccessPolicy(mSent) : proxy->setPropertyCallAccessPolicy(mSent);
@@ -206,7 +207,7 @@ Tp::PendingOperation *Profile::commit(const Link &link)
         return needsConnection(link, name());
     auto *contactInfo = link.connection->optionalInterface<Tp::Client::ConnectionInterfaceContactInfoInterface>();
     if (!contactInfo) {
-        qWarning() << "Tp::Client::ConnectionInterfaceContactInfoInterface is 0";
+        qCWarning(lcStore) << "Tp::Client::ConnectionInterfaceContactInfoInterface is 0";
         return failure(TP_QT_ERROR_NOT_IMPLEMENTED, QStringLiteral("the connection has no contact information"));
     }
     const Tp::ContactInfoFieldList fields =

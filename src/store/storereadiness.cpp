@@ -2,6 +2,7 @@
 
 #include "outsidetext.h"
 #include "rosterlink.h"
+#include "storelog.h"
 
 #include <TelepathyQt/Account>
 #include <TelepathyQt/AccountFactory>
@@ -143,7 +144,7 @@ void StoreReadiness::start()
 void StoreReadiness::onAccountManagerReady(Tp::PendingOperation *op)
 {
     if (op->isError()) {
-        qWarning() << "Account Manager cannot become ready";
+        qCWarning(lcStore) << "Account Manager cannot become ready";
         Q_EMIT failed();
         return;
     }
@@ -151,7 +152,7 @@ void StoreReadiness::onAccountManagerReady(Tp::PendingOperation *op)
     filter.insert(QStringLiteral("protocolName"), QStringLiteral("quibo"));
     const QList<Tp::AccountPtr> accounts = d->accountManager->filterAccounts(filter)->accounts();
     if (accounts.isEmpty()) {
-        qWarning() << "CANNOT GET EVEN ONE ACCOUNT";
+        qCWarning(lcStore) << "CANNOT GET EVEN ONE ACCOUNT";
         Q_EMIT failed();
         return;
     }
@@ -178,23 +179,24 @@ void StoreReadiness::onAccountManagerReady(Tp::PendingOperation *op)
 void StoreReadiness::quiboAccountReady(Tp::PendingOperation *op)
 {
     if (op->isError()) {
-        qWarning() << "Account could not become ready" << OutsideText::logExcerpt(op->errorMessage()) << op->errorName();
+        qCWarning(lcStore) << "Account could not become ready" << OutsideText::logExcerpt(op->errorMessage())
+                           << op->errorName();
         Q_EMIT failed();
         return;
     }
-    qWarning() << "Quibo Acc Ready";
+    qCWarning(lcStore) << "Quibo Acc Ready";
     if (d->account->isOnline()) {
         d->connection = d->account->connection();
         if (d->connection && d->connection->isValid()) {
-            qWarning() << "connection is valid Making quibo conn ready";
+            qCWarning(lcStore) << "connection is valid Making quibo conn ready";
             d->startConnectionReady(this);
             return;
         }
-        qWarning() << "0 connection ..Still!!";
+        qCWarning(lcStore) << "0 connection ..Still!!";
     } else if (d->account->connectionStatus() == Tp::ConnectionStatusConnecting) {
         // Not offline: on its way. Coming online runs this again through
         // onlinenessChanged(true); an attempt that fails ends as offline.
-        qWarning() << "Quibo account is connecting";
+        qCWarning(lcStore) << "Quibo account is connecting";
         disconnect(d->connectingWatch);
         d->connectingWatch = connect(d->account.data(), &Tp::Account::connectionStatusChanged, this,
                                      [this](Tp::ConnectionStatus status) {
@@ -261,15 +263,15 @@ void StoreReadiness::Private::endConnectionReady(StoreReadiness *store,
         return;
     if (failed) {
         attemptEnded = true;
-        qWarning() << "Connection could not become ready" << OutsideText::logExcerpt(failed->errorMessage())
-                   << failed->errorName();
+        qCWarning(lcStore) << "Connection could not become ready" << OutsideText::logExcerpt(failed->errorMessage())
+                           << failed->errorName();
         Q_EMIT store->failed();
         return;
     }
     if (!lightReady || !rosterReady)
         return;
     attemptEnded = true;
-    qWarning() << "Quibo account and its connection are ready to use";
+    qCWarning(lcStore) << "Quibo account and its connection are ready to use";
     if (account)
         connectionStatus = account->isOnline() ? Online : Offline;
     Q_EMIT store->ready();
@@ -277,7 +279,7 @@ void StoreReadiness::Private::endConnectionReady(StoreReadiness *store,
 
 void StoreReadiness::quiboConnectionReady(Tp::PendingOperation *op)
 {
-    qWarning() << Q_FUNC_INFO;
+    qCWarning(lcStore) << Q_FUNC_INFO;
     // An earlier attempt's proxy, replaced since.
     if (d->attemptEnded || op != d->lightOp)
         return;

@@ -1,6 +1,7 @@
 #include "quibowebaddresses.h"
 
 #include "mdatapaths.h"
+#include "weblog.h"
 
 #include <QDebug>
 #include <QSettings>
@@ -22,7 +23,7 @@ QUrl siteAddress(const QString &key, const QString &path, const QStringList &sch
         text.chop(1);
     const QUrl url(text + path, QUrl::StrictMode);
     if (site.isEmpty() || !url.isValid() || url.host().isEmpty() || !schemes.contains(url.scheme())) {
-        qWarning() << "QuiboWebAddresses: no usable address for" << key << site;
+        qCWarning(lcWeb) << "QuiboWebAddresses: no usable address for" << key << site;
         return QUrl();
     }
     return url;

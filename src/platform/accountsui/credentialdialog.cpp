@@ -1,5 +1,6 @@
 #include "credentialdialog.h"
 
+#include "accountsuilog.h"
 #include "infobanner.h"
 #include "waitlimit.h"
 
@@ -100,11 +101,11 @@ void CredentialDialog::onSaveClicked()
         identity->deleteLater();
     };
     connect(identity, &SignOn::Identity::error, identity, [fail](const SignOn::Error &error) {
-        qWarning() << "AccountsUI: changing the password failed, error" << int(error.type());
+        qCWarning(lcAccountsUi) << "AccountsUI: changing the password failed, error" << int(error.type());
         fail();
     });
     QTimer::singleShot(waitLimitMs("QUIBO_CREDENTIALS_TIMEOUT_MS", 30000), identity, [fail] {
-        qWarning() << "AccountsUI: the sign-on store did not answer the password change";
+        qCWarning(lcAccountsUi) << "AccountsUI: the sign-on store did not answer the password change";
         fail();
     });
     const QString secret = d->pendingSecret;

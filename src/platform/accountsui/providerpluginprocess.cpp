@@ -2,6 +2,7 @@
 
 #include "abstractsetupcontext.h"
 #include "accountsmanager.h"
+#include "accountsuilog.h"
 #include "infobanner.h"
 #include "prerequisites.h"
 #include "telepathyaccountlink.h"
@@ -176,7 +177,8 @@ ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
     d->saveLimit.setSingleShot(true);
     d->saveLimit.setInterval(waitLimitMs("QUIBO_SAVE_TIMEOUT_MS", 30000));
     connect(&d->saveLimit, &QTimer::timeout, this, [this] {
-        qWarning() << "AccountsUI: saving the account did not finish within" << d->saveLimit.interval() << "ms";
+        qCWarning(lcAccountsUi) << "AccountsUI: saving the account did not finish within"
+                                << d->saveLimit.interval() << "ms";
         d->linking = false;
         if (d->type == CreateNew) {
             discardAccount(true);
@@ -396,7 +398,8 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
         d->linkedPath.clear();
         connect(linked->remove(), &Tp::PendingOperation::finished, this, [linked](Tp::PendingOperation *op) {
             if (op->isError())
-                qWarning() << "AccountsUI: removing the unsaved Telepathy account failed:" << op->errorName();
+                qCWarning(lcAccountsUi) << "AccountsUI: removing the unsaved Telepathy account failed:"
+                                        << op->errorName();
         });
     }
     // The window closes by itself: no word of trying again here.
@@ -435,12 +438,12 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
         finish();
     });
     connect(d->account, &Accounts::Account::error, this, [finish](Accounts::Error error) {
-        qWarning() << "AccountsUI: removing the unsaved account failed:" << error.message();
+        qCWarning(lcAccountsUi) << "AccountsUI: removing the unsaved account failed:" << error.message();
         finish();
     });
     QTimer::singleShot(d->saveLimit.interval(), this, [removal, finish] {
         if (!removal->finished)
-            qWarning() << "AccountsUI: the unsaved account could not be removed in time";
+            qCWarning(lcAccountsUi) << "AccountsUI: the unsaved account could not be removed in time";
         finish();
     });
     // One store at a time: a queued one is undone when it lands.
@@ -499,7 +502,7 @@ void ProviderPluginProcess::onSyncError(Accounts::Error error)
     // What the context stored for an account that is not saved is dropped.
     if (d->context)
         d->context->abort();
-    qWarning() << "AccountsUI: saving the account failed:" << error.message();
+    qCWarning(lcAccountsUi) << "AccountsUI: saving the account failed:" << error.message();
     showInfoBanner(qtTrId("qtn_acc_creds_store_fail"), MInfoBanner::Information, 3000, QStringLiteral("warning_snd"));
 }
 

@@ -1,5 +1,6 @@
 #include "telepathyaccountlink.h"
 
+#include "accountsuilog.h"
 #include "waitlimit.h"
 
 #include <Accounts/Account>
@@ -161,8 +162,9 @@ void TelepathyAccountLink::onConnectionManagerReady(Tp::PendingOperation *op)
     QStringList leftOut;
     const QVariantMap kept = declaredParameters(d->parameters, declared, &leftOut);
     if (!leftOut.isEmpty())
-        qWarning() << "AccountsUI: parameters the connection manager" << d->managerName << "does not declare,"
-                   << "kept in the account database only:" << leftOut.join(QLatin1Char(' '));
+        qCWarning(lcAccountsUi) << "AccountsUI: parameters the connection manager" << d->managerName
+                                << "does not declare," << "kept in the account database only:"
+                                << leftOut.join(QLatin1Char(' '));
 
     Tp::PendingAccount *pa = d->manager->createAccount(d->managerName, d->protocol, d->displayName, kept);
     connect(pa, &Tp::PendingOperation::finished, this, &TelepathyAccountLink::onAccountCreated);
@@ -237,7 +239,8 @@ void TelepathyAccountLink::onPresenceRequested(Tp::PendingOperation *op)
             succeed();
         } else if (status == Tp::ConnectionStatusDisconnected && !d->tpAccount->connectionError().isEmpty()) {
             // Linked all the same; Mission Control tries again later.
-            qWarning() << "AccountsUI: the new account did not come online:" << d->tpAccount->connectionError();
+            qCWarning(lcAccountsUi) << "AccountsUI: the new account did not come online:"
+                                    << d->tpAccount->connectionError();
             succeed();
         }
     });
@@ -262,7 +265,7 @@ void TelepathyAccountLink::fail(const QString &message)
     if (d->done)
         return;
     d->limit.stop();
-    qWarning() << "AccountsUI:" << message;
+    qCWarning(lcAccountsUi) << "AccountsUI:" << message;
     // A half-made Telepathy account would never be linked: take it away again.
     if (d->tpAccount)
         d->tpAccount->remove();

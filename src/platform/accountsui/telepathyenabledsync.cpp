@@ -1,5 +1,7 @@
 #include "telepathyenabledsync.h"
 
+#include "accountsuilog.h"
+
 #include <Accounts/Manager>
 #include <Accounts/Service>
 
@@ -107,7 +109,7 @@ void TelepathyEnabledSync::onManagerReady(Tp::PendingOperation *op)
     const QList<Accounts::AccountId> queued = d->queued;
     d->queued.clear();
     if (op->isError()) {
-        qWarning() << "AccountsUI: the Telepathy account manager is not available:" << op->errorName();
+        qCWarning(lcAccountsUi) << "AccountsUI: the Telepathy account manager is not available:" << op->errorName();
         d->telepathy.reset();
         for (Accounts::AccountId id : queued) {
             Q_EMIT updated(id, false, false);
@@ -153,7 +155,8 @@ void TelepathyEnabledSync::apply(Accounts::AccountId id)
             return;
         *done = true;
         if (!success)
-            qWarning() << "AccountsUI: the Telepathy account could not follow the account database:" << error;
+            qCWarning(lcAccountsUi) << "AccountsUI: the Telepathy account could not follow the account database:"
+                                    << error;
         Q_EMIT updated(id, enabled, success);
         finishOne();
     };

@@ -1,5 +1,6 @@
 #include "datepicker.h"
 
+#include "datepickerlog.h"
 #include "mclassregistry.h"
 #include "mlocale.h"
 
@@ -51,7 +52,7 @@ struct CalendarTexts
             status = U_ZERO_ERROR;
             english.setKeywordValue("calendar", "gregorian", status);
             if (!loadNames(english)) {
-                qWarning() << "No calendar names for locale" << locale.name();
+                qCWarning(lcDatePicker) << "No calendar names for locale" << locale.name();
                 weekdays = QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
                 months = QStringList{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

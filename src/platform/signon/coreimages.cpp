@@ -1,5 +1,7 @@
 #include "coreimages.h"
 
+#include "signonlog.h"
+
 #include <QtGlobal>
 
 #include <sys/resource.h>
@@ -8,7 +10,7 @@ bool keepOutOfCoreImages()
 {
     const struct rlimit none = {0, 0};
     if (setrlimit(RLIMIT_CORE, &none) != 0) {
-        qWarning("core images of this process cannot be turned off");
+        qCWarning(lcSignon, "core images of this process cannot be turned off");
         return false;
     }
     return true;

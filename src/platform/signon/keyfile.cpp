@@ -1,5 +1,7 @@
 #include "keyfile.h"
 
+#include "signonlog.h"
+
 #include <QtGlobal>
 
 #include <sodium.h>
@@ -16,19 +18,19 @@ bool read(const std::string &path, unsigned char *key, size_t length)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        qWarning("credential key: \"%s\" cannot be opened", path.c_str());
+        qCWarning(lcSignon, "credential key: \"%s\" cannot be opened", path.c_str());
         return false;
     }
     struct stat st;
     bool ok = true;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        qWarning("credential key: \"%s\" is not a regular file", path.c_str());
+        qCWarning(lcSignon, "credential key: \"%s\" is not a regular file", path.c_str());
         ok = false;
     } else if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        qWarning("credential key: \"%s\" has an unsafe owner or mode; refusing it", path.c_str());
+        qCWarning(lcSignon, "credential key: \"%s\" has an unsafe owner or mode; refusing it", path.c_str());
         ok = false;
     } else if (st.st_size != static_cast<off_t>(length)) {
-        qWarning("credential key: \"%s\" has the wrong size", path.c_str());
+        qCWarning(lcSignon, "credential key: \"%s\" has the wrong size", path.c_str());
         ok = false;
     }
     size_t done = 0;
@@ -37,7 +39,7 @@ bool read(const std::string &path, unsigned char *key, size_t length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            qWarning("credential key: \"%s\" cannot be read", path.c_str());
+            qCWarning(lcSignon, "credential key: \"%s\" cannot be read", path.c_str());
             ok = false;
         } else {
             done += static_cast<size_t>(n);
@@ -56,7 +58,7 @@ bool create(const std::string &dir, const std::string &path, size_t length)
     name.push_back('\0');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        qWarning("credential key: cannot create a key in \"%s\"", dir.c_str());
+        qCWarning(lcSignon, "credential key: cannot create a key in \"%s\"", dir.c_str());
         return false;
     }
     std::vector<unsigned char> key(length);
@@ -79,7 +81,7 @@ bool create(const std::string &dir, const std::string &path, size_t length)
         ok = false;
     unlink(name.data());
     if (!ok)
-        qWarning("credential key: cannot write a key in \"%s\"", dir.c_str());
+        qCWarning(lcSignon, "credential key: cannot write a key in \"%s\"", dir.c_str());
     return ok;
 }
 

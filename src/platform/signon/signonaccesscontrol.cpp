@@ -1,6 +1,7 @@
 #include "signonaccesscontrol.h"
 
 #include "signondconfig.h"
+#include "signonlog.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -102,8 +103,8 @@ Process SignonAccessControl::Private::bound(const QDBusConnection &connection, c
     }
     if (first.value() == now)
         return now;
-    qWarning("quibo-signon: refused a connection whose process changed from \"%s\" to \"%s\"",
-             qPrintable(first.value().executable), qPrintable(now.executable));
+    qCWarning(lcSignon, "quibo-signon: refused a connection whose process changed from \"%s\" to \"%s\"",
+              qPrintable(first.value().executable), qPrintable(now.executable));
     return Process();
 }
 
@@ -149,7 +150,7 @@ void SignonAccessControl::Private::failStore()
         QSqlQuery lock(db);
         // Never a database of our own making where signond's is not.
         if (!QFileInfo::exists(path) || !db.open() || !lock.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            qWarning("quibo-signon: a refused store could not be stopped");
+            qCWarning(lcSignon, "quibo-signon: a refused store could not be stopped");
     }
     const QString name = lockName;
     QTimer::singleShot(0, [name] {
@@ -214,15 +215,16 @@ bool SignonAccessControl::isPeerAllowedToAccess(const QDBusConnection &peerConne
     // on them (store, cancel): a governed token is used over the private
     // socket only, where a client's objects are its own.
     if (peerConnection.interface()) {
-        qWarning("quibo-signon: refused \"%s\" over the shared bus (%s)", qPrintable(securityContext),
-                 qPrintable(peerMessage.member()));
+        qCWarning(lcSignon, "quibo-signon: refused \"%s\" over the shared bus (%s)", qPrintable(securityContext),
+                  qPrintable(peerMessage.member()));
         return false;
     }
     const Process process = d->bound(peerConnection, peerMessage);
     const bool allowed = process.pid != 0 && d->policy.allows(process.executable, securityContext);
     if (!allowed)
-        qWarning("quibo-signon: refused \"%s\" to \"%s\" (%s)", qPrintable(securityContext),
-                 process.pid == 0 ? "unknown process" : qPrintable(process.executable), qPrintable(peerMessage.member()));
+        qCWarning(lcSignon, "quibo-signon: refused \"%s\" to \"%s\" (%s)", qPrintable(securityContext),
+                  process.pid == 0 ? "unknown process" : qPrintable(process.executable),
+                  qPrintable(peerMessage.member()));
     else if (peerMessage.member() == QLatin1String("store"))
         d->checkedStore = connectionKey(peerConnection, peerMessage) + peerMessage.path();
     return allowed;
@@ -234,8 +236,8 @@ QString SignonAccessControl::appIdOfPeer(const QDBusConnection &peerConnection, 
     const QStringList tokens = process.pid == 0 ? QStringList() : d->policy.tokensOf(process.executable);
     if (peerMessage.member() == QLatin1String("store") && peerMessage.interface() == IdentityInterface
         && !d->storeAllowed(peerConnection, peerMessage, tokens)) {
-        qWarning("quibo-signon: refused a store to \"%s\"",
-                 process.pid == 0 ? "unknown process" : qPrintable(process.executable));
+        qCWarning(lcSignon, "quibo-signon: refused a store to \"%s\"",
+                  process.pid == 0 ? "unknown process" : qPrintable(process.executable));
         d->failStore();
     }
     return tokens.isEmpty() ? QStringLiteral("") : tokens.first();

@@ -5,6 +5,7 @@
 #include "signonencrypt.h"
 
 #include "keyfile.h"
+#include "signonlog.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -41,16 +42,16 @@ bool privateRuntimeDir(std::string *dir)
 {
     const char *runtime = getenv("XDG_RUNTIME_DIR");
     if (!runtime || !*runtime) {
-        qWarning("credential key: XDG_RUNTIME_DIR is not set");
+        qCWarning(lcSignon, "credential key: XDG_RUNTIME_DIR is not set");
         return false;
     }
     struct stat st;
     if (stat(runtime, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        qWarning("credential key: runtime directory \"%s\" is missing", runtime);
+        qCWarning(lcSignon, "credential key: runtime directory \"%s\" is missing", runtime);
         return false;
     }
     if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
-        qWarning("credential key: runtime directory \"%s\" is not private to this user", runtime);
+        qCWarning(lcSignon, "credential key: runtime directory \"%s\" is not private to this user", runtime);
         return false;
     }
     *dir = runtime;
@@ -60,7 +61,7 @@ bool privateRuntimeDir(std::string *dir)
 bool loadKey(Key *key)
 {
     if (sodium_init() < 0) {
-        qWarning("credential key: libsodium cannot be initialised");
+        qCWarning(lcSignon, "credential key: libsodium cannot be initialised");
         return false;
     }
     std::string dir;

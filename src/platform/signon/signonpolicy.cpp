@@ -1,5 +1,7 @@
 #include "signonpolicy.h"
 
+#include "signonlog.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -51,7 +53,8 @@ SignonPolicy SignonPolicy::load(const QString &path, uint owner)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("quibo-signon: the access policy \"%s\" cannot be read; every token is refused", qPrintable(path));
+        qCWarning(lcSignon, "quibo-signon: the access policy \"%s\" cannot be read; every token is refused",
+                  qPrintable(path));
         return SignonPolicy();
     }
     // Whoever could change the policy could grant themselves the tokens.
@@ -60,15 +63,15 @@ SignonPolicy SignonPolicy::load(const QString &path, uint owner)
     if (fstat(file.handle(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != owner || (st.st_mode & 022) != 0
         || stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) != 0
         || folder.st_uid != owner || (folder.st_mode & 022) != 0) {
-        qWarning("quibo-signon: the access policy \"%s\" can be changed by others; every token is refused",
-                 qPrintable(path));
+        qCWarning(lcSignon, "quibo-signon: the access policy \"%s\" can be changed by others; every token is refused",
+                  qPrintable(path));
         return SignonPolicy();
     }
     QString problem;
     SignonPolicy policy = parse(file.readAll(), &problem);
     if (!policy.isValid())
-        qWarning("quibo-signon: the access policy \"%s\" is damaged (%s); every token is refused", qPrintable(path),
-                 qPrintable(problem));
+        qCWarning(lcSignon, "quibo-signon: the access policy \"%s\" is damaged (%s); every token is refused",
+                  qPrintable(path), qPrintable(problem));
     return policy;
 }
 

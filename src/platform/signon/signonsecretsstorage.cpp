@@ -3,6 +3,7 @@
 #include "keyfile.h"
 #include "signonaccesscontrol.h"
 #include "signondconfig.h"
+#include "signonlog.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -42,16 +43,16 @@ bool privateFolder(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        qWarning("quibo-signon: cannot create \"%s\"", native.constData());
+        qCWarning(lcSignon, "quibo-signon: cannot create \"%s\"", native.constData());
         return false;
     }
     struct stat st;
     if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        qWarning("quibo-signon: \"%s\" is not a folder of this user", native.constData());
+        qCWarning(lcSignon, "quibo-signon: \"%s\" is not a folder of this user", native.constData());
         return false;
     }
     if ((st.st_mode & 077) != 0 && chmod(native.constData(), 0700) != 0) {
-        qWarning("quibo-signon: cannot close \"%s\" to others", native.constData());
+        qCWarning(lcSignon, "quibo-signon: cannot close \"%s\" to others", native.constData());
         return false;
     }
     return true;
@@ -137,7 +138,7 @@ bool SignonSecretsStorage::initialize(const QVariantMap &configuration)
     const QString dbPath = QDir(folder).filePath(QStringLiteral("secrets.db"));
     const QString keyPath = configuration.value(QStringLiteral("keyFile"), defaultKeyFile()).toString();
     const auto fail = [this](const QString &text) {
-        qWarning("quibo-signon: %s", qPrintable(text));
+        qCWarning(lcSignon, "quibo-signon: %s", qPrintable(text));
         setLastError(SignOn::CredentialsDBError(text, SignOn::CredentialsDBError::NotOpen));
         close();
         return false;
@@ -213,7 +214,7 @@ bool refused()
 {
     if (!SignonAccessControl::refusingStore())
         return false;
-    qWarning("quibo-signon: no secret is written for a refused store");
+    qCWarning(lcSignon, "quibo-signon: no secret is written for a refused store");
     return true;
 }
 } // namespace
@@ -272,7 +273,7 @@ bool SignonSecretsStorage::loadCredentials(const quint32 id, QString &username, 
         return false;
     QByteArray plain;
     if (!d->open(q.value(0).toByteArray(), credentialsContext(id), &plain)) {
-        qWarning("quibo-signon: the credentials of identity %u are damaged", id);
+        qCWarning(lcSignon, "quibo-signon: the credentials of identity %u are damaged", id);
         setLastError(SignOn::CredentialsDBError(QStringLiteral("damaged credentials record"),
                                                 SignOn::CredentialsDBError::UnknownError));
         return false;
@@ -296,7 +297,7 @@ QVariantMap SignonSecretsStorage::loadData(quint32 id, quint32 method)
         return data;
     QByteArray plain;
     if (!d->open(q.value(0).toByteArray(), dataContext(id, method), &plain)) {
-        qWarning("quibo-signon: the data of identity %u are damaged", id);
+        qCWarning(lcSignon, "quibo-signon: the data of identity %u are damaged", id);
         setLastError(SignOn::CredentialsDBError(QStringLiteral("damaged data record"),
                                                 SignOn::CredentialsDBError::UnknownError));
         return data;

@@ -5,6 +5,7 @@
 #include "mlabel.h"
 #include "mscenemanager.h"
 #include "mstylablewidget.h"
+#include "toolkitlog.h"
 
 #include <QEventLoop>
 #include <QGraphicsLinearLayout>
@@ -170,7 +171,7 @@ MButtonModel *MDialog::addButton(M::StandardButton which)
         d->buttons.last().standard = which;
         return model;
     }
-    qWarning("MDialog: no such standard button");
+    qCWarning(lcToolkit, "MDialog: no such standard button");
     return nullptr;
 }
 
@@ -305,7 +306,7 @@ int MDialog::exec(MWindow *window)
     } else if (sceneManager()) {
         sceneManager()->appearSceneWindow(this, KeepWhenDone);
     } else {
-        qWarning("MDialog: exec() without a window");
+        qCWarning(lcToolkit, "MDialog: exec() without a window");
         return Rejected;
     }
     if (sceneWindowState() == Disappeared)

@@ -1,5 +1,7 @@
 #include "minputmethodstate.h"
 
+#include "toolkitlog.h"
+
 #include <QDebug>
 #include <QHash>
 
@@ -72,7 +74,7 @@ void MInputMethodState::setExtendedAttribute(int id, const QString &target, cons
 {
     auto it = d->extensions.find(id);
     if (it == d->extensions.end()) {
-        qWarning() << "MInputMethodState: no attribute extension" << id;
+        qCWarning(lcToolkit) << "MInputMethodState: no attribute extension" << id;
         return;
     }
     const QString key = attributeKey(target, targetItem, attribute);

@@ -2,6 +2,7 @@
 
 #include "mdatapaths.h"
 #include "mlocationdatabase_p.h"
+#include "toolkitlog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -116,7 +117,7 @@ MCollator::MCollator(const QString &localeName)
         UErrorCode status = U_ZERO_ERROR;
         data->collator.reset(icu::Collator::createInstance(icuLocale(localeName), status));
         if (U_FAILURE(status)) {
-            qWarning() << "No collation rules for locale" << localeName << u_errorName(status);
+            qCWarning(lcToolkit) << "No collation rules for locale" << localeName << u_errorName(status);
             data->collator.reset();
         }
         return data;
@@ -173,7 +174,7 @@ struct MLocale::Private
                 return false;
             auto *translator = new QTranslator(parent);
             if (!translator->load(file)) {
-                qWarning() << "Cannot read translation catalogue" << file;
+                qCWarning(lcToolkit) << "Cannot read translation catalogue" << file;
                 delete translator;
                 return false;
             }
@@ -203,7 +204,7 @@ struct MLocale::Private
             translators.append(createCountryTranslator(name, parent));
         load(QString());
         if (translators.isEmpty())
-            qWarning() << "Translation catalogue" << catalogue << "not found in" << directory;
+            qCWarning(lcToolkit) << "Translation catalogue" << catalogue << "not found in" << directory;
         return translators;
     }
 };
@@ -277,7 +278,7 @@ void MLocale::setDefault(const MLocale &locale)
     current.translators.clear();
     if (!app) {
         if (!data.catalogues.isEmpty())
-            qWarning() << "No application object: translation catalogues not installed";
+            qCWarning(lcToolkit) << "No application object: translation catalogues not installed";
         return;
     }
 

@@ -1,5 +1,7 @@
 #include "mscenemanager.h"
 
+#include "toolkitlog.h"
+
 #include <QAction>
 
 #include "mapplicationpage.h"
@@ -492,7 +494,7 @@ void MSceneManager::appearSceneWindow(MSceneWindow *w, MSceneWindow::DeletionPol
     if (!w || !d->scene)
         return;
     if (w->d->deleting) {
-        qWarning("MSceneManager: a window that is being deleted cannot appear");
+        qCWarning(lcToolkit, "MSceneManager: a window that is being deleted cannot appear");
         return;
     }
     if (w->d->manager && w->d->manager != this)

@@ -4,6 +4,7 @@
 #include "mscenemanager.h"
 #include "mscenewindow_p.h"
 #include "mwindow.h"
+#include "toolkitlog.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -71,7 +72,7 @@ bool MSceneWindow::isModal() const
 void MSceneWindow::appear(QGraphicsScene *scene, DeletionPolicy policy)
 {
     if (!scene) {
-        qWarning("MSceneWindow: appear() without a scene");
+        qCWarning(lcToolkit, "MSceneWindow: appear() without a scene");
         return;
     }
     MSceneManager::forScene(scene)->appearSceneWindow(this, policy);
@@ -80,7 +81,7 @@ void MSceneWindow::appear(QGraphicsScene *scene, DeletionPolicy policy)
 void MSceneWindow::appear(MWindow *window, DeletionPolicy policy)
 {
     if (!window) {
-        qWarning("MSceneWindow: appear() without a window");
+        qCWarning(lcToolkit, "MSceneWindow: appear() without a window");
         return;
     }
     window->sceneManager()->appearSceneWindow(this, policy);

@@ -3,6 +3,7 @@
 #include "mclassregistry.h"
 #include "mdatapaths.h"
 #include "mwidgetcontroller.h"
+#include "toolkitlog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -109,13 +110,13 @@ Theme &loadedTheme()
     const QDir dir(MTheme::themeDirectory());
     const QStringList sheets = dir.entryList(QStringList() << QStringLiteral("*.css"), QDir::Files, QDir::Name);
     if (sheets.isEmpty())
-        qWarning() << "MTheme: no style sheet in" << dir.absolutePath();
+        qCWarning(lcToolkit) << "MTheme: no style sheet in" << dir.absolutePath();
     for (const QString &name : sheets) {
         QFile f(dir.filePath(name));
         if (f.open(QIODevice::ReadOnly))
             parseSheet(t, QString::fromUtf8(f.readAll()));
         else
-            qWarning() << "MTheme: cannot read" << f.fileName();
+            qCWarning(lcToolkit) << "MTheme: cannot read" << f.fileName();
     }
     for (const QString &extra : qAsConst(t.extraSheets))
         parseSheet(t, extra);
@@ -240,7 +241,7 @@ void MTheme::checkStyleName(const QString &styleName)
     if (styleName.isEmpty() || t.styleNames.contains(styleName) || t.warnedStyles.contains(styleName))
         return;
     t.warnedStyles.insert(styleName);
-    qWarning() << "MTheme: no style for style name" << styleName;
+    qCWarning(lcToolkit) << "MTheme: no style for style name" << styleName;
 }
 
 bool MTheme::hasImage(const QString &id)
@@ -275,7 +276,7 @@ QPixmap MTheme::pixmapCopy(const QString &id, const QSize &size)
         Theme &t = theme();
         if (!t.warnedImages.contains(id)) {
             t.warnedImages.insert(id);
-            qWarning() << "MTheme: no image for id" << id;
+            qCWarning(lcToolkit) << "MTheme: no image for id" << id;
         }
         pixmap = QPixmap(size.isValid() && !size.isEmpty() ? size : QSize(1, 1));
         pixmap.fill(Qt::transparent);

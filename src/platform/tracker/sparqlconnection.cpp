@@ -2,6 +2,7 @@
 #include <tracker-sparql.h>
 
 #include "trackerapi.h"
+#include "trackerlog.h"
 
 #include "sparqlconnection.h"
 
@@ -121,7 +122,7 @@ void SparqlConnection::open()
         if (!connection) {
             d->failed = true;
             d->error = message.isEmpty() ? QStringLiteral("no connection") : message;
-            qWarning() << "SparqlConnection: cannot reach" << d->busName << d->error;
+            qCWarning(lcTracker) << "SparqlConnection: cannot reach" << d->busName << d->error;
             Q_EMIT opened(false);
             return;
         }

@@ -2,6 +2,7 @@
 #include <tracker-sparql.h>
 
 #include "trackerapi.h"
+#include "trackerlog.h"
 
 #include <QLibrary>
 #include <QtDebug>
@@ -24,7 +25,7 @@ const TrackerApi *load()
     static QLibrary library(QLatin1String(LibraryName), LibraryVersion);
     static TrackerApi api;
     if (!library.load()) {
-        qWarning() << "SparqlConnection: cannot load the photo index library:" << library.errorString();
+        qCWarning(lcTracker) << "SparqlConnection: cannot load the photo index library:" << library.errorString();
         return nullptr;
     }
     const bool ok = resolve(library, api.connectionBusNewAsync, "tracker_sparql_connection_bus_new_async")
@@ -41,7 +42,7 @@ const TrackerApi *load()
         && resolve(library, api.cursorGetDouble, "tracker_sparql_cursor_get_double")
         && resolve(library, api.notifierEventGetId, "tracker_notifier_event_get_id");
     if (!ok) {
-        qWarning() << "SparqlConnection: the photo index library lacks a function:" << library.errorString();
+        qCWarning(lcTracker) << "SparqlConnection: the photo index library lacks a function:" << library.errorString();
         return nullptr;
     }
     return &api;

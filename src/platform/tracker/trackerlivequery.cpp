@@ -2,6 +2,7 @@
 #include <tracker-sparql.h>
 
 #include "trackerapi.h"
+#include "trackerlog.h"
 
 #include "trackerlivequery.h"
 
@@ -325,7 +326,7 @@ void TrackerLiveQuery::onInitialQueryDone()
     query->deleteLater();
     if (query->hasError()) {
         d->error = query->errorMessage();
-        qWarning() << "TrackerLiveQuery: initial query failed:" << d->error;
+        qCWarning(lcTracker) << "TrackerLiveQuery: initial query failed:" << d->error;
     } else {
         d->model->setInitial(query->rows());
     }
@@ -374,7 +375,7 @@ void TrackerLiveQuery::runPendingUpdate()
         query->deleteLater();
         if (query->hasError()) {
             // The rows stay as they were; the next notice tries again.
-            qWarning() << "TrackerLiveQuery: update query failed:" << query->errorMessage();
+            qCWarning(lcTracker) << "TrackerLiveQuery: update query failed:" << query->errorMessage();
         } else {
             d->model->applyPartial(d->partialAsked, query->rows());
             Q_EMIT rowsUpdated();

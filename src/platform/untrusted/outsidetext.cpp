@@ -56,8 +56,9 @@ QString logExcerpt(const QString &text, int maxChars)
     return cleaned(text.left(limit)) + QStringLiteral("... (%1 characters in all)").arg(text.size());
 }
 
-RepeatedWarning::RepeatedWarning(const char *text)
+RepeatedWarning::RepeatedWarning(const char *text, Category category)
     : mText(text)
+    , mCategory(category)
 {
 }
 
@@ -65,7 +66,8 @@ RepeatedWarning::~RepeatedWarning()
 {
     if (mCount == 0)
         return;
-    QDebug warning = qWarning();
+    // A QDebug to write to in parts; it stays silent if the rules say so.
+    QDebug warning = QMessageLogger(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC).warning(mCategory());
     warning << mText;
     if (!mFirst.isEmpty())
         warning << mFirst;

@@ -1,6 +1,8 @@
 #ifndef OUTSIDETEXT_H
 #define OUTSIDETEXT_H
 
+#include "untrustedlog.h"
+
 #include <QString>
 
 // Text that other programs hand over, made safe to show and to log: no
@@ -23,11 +25,12 @@ QString logExcerpt(const QString &text, int maxChars = LogExcerptChars);
 
 // One warning for many occurrences of the same thing: the first occurrence
 // is kept, and the warning is logged once when the object goes, with the
-// number of further occurrences.
+// number of further occurrences, in the category of the folder that asked.
 class RepeatedWarning
 {
 public:
-    explicit RepeatedWarning(const char *text);
+    using Category = const QLoggingCategory &(*)();
+    explicit RepeatedWarning(const char *text, Category category = lcUntrusted);
     ~RepeatedWarning();
     // Counts one occurrence of the warning about `value` (empty: none named).
     void note(const QString &value);
@@ -36,6 +39,7 @@ public:
 private:
     Q_DISABLE_COPY(RepeatedWarning)
     const char *mText;
+    Category mCategory;
     QString mFirst;
     int mCount = 0;
 };

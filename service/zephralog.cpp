@@ -1,0 +1,3 @@
+#include "zephralog.h"
+
+Q_LOGGING_CATEGORY(lcZephra, "zephra")

@@ -1,0 +1,3 @@
+#include "accountsuilog.h"
+
+Q_LOGGING_CATEGORY(lcAccountsUi, "accountsui")

@@ -1,0 +1,3 @@
+#include "datepickerlog.h"
+
+Q_LOGGING_CATEGORY(lcDatePicker, "datepicker")

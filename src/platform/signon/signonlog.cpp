@@ -1,0 +1,3 @@
+#include "signonlog.h"
+
+Q_LOGGING_CATEGORY(lcSignon, "signon")

@@ -1,0 +1,3 @@
+#include "trackerlog.h"
+
+Q_LOGGING_CATEGORY(lcTracker, "tracker")

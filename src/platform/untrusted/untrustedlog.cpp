@@ -1,0 +1,3 @@
+#include "untrustedlog.h"
+
+Q_LOGGING_CATEGORY(lcUntrusted, "untrusted")
