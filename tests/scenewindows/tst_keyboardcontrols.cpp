@@ -41,6 +41,8 @@ private Q_SLOTS:
     void choiceListByKeys_data();
     void choiceListByKeys();
     void choiceListLeftByTab();
+    void choiceEntriesForScreenReader_data();
+    void choiceEntriesForScreenReader();
     void escapeRunsTheCancelAction();
     void firstEmptyFieldHasTheFocus_data();
     void firstEmptyFieldHasTheFocus();
@@ -222,6 +224,86 @@ void TestKeyboardControls::choiceListLeftByTab()
     QVERIFY(choice->isPopupVisible());
     UI_VERIFY(*ui, pressKey(Qt::Key_Escape));
     UI_TRY_VERIFY(!choice->isPopupVisible());
+}
+
+void TestKeyboardControls::choiceEntriesForScreenReader_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("onKeys");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("picked");
+    QTest::newRow("press another entry") << 1 << "" << 1 << "press" << 3;
+    QTest::newRow("keys move, press the one they are on") << 1 << "Down Down" << 3 << "press" << 3;
+    QTest::newRow("press the current one") << 4 << "Up" << 3 << "press" << 4;
+    QTest::newRow("press an entry scrolled away") << 0 << "" << 0 << "press" << 7;
+    QTest::newRow("nothing current, press") << -1 << "Down" << 1 << "press" << 2;
+    QTest::newRow("tap where the entry is read") << 2 << "Down" << 3 << "tap" << 1;
+}
+
+// The open list as a screen reader walks it: one item per entry, named by
+// its text, lying where it is drawn, the chosen one selected, the one the
+// keys are on focused; pressing one chooses it as a tap does.
+void TestKeyboardControls::choiceEntriesForScreenReader()
+{
+    QFETCH(int, current);
+    QFETCH(QString, keys);
+    QFETCH(int, onKeys);
+    QFETCH(QString, how);
+    QFETCH(int, picked);
+    ColumnPage page;
+    auto *choice = page.add(new MComboBox);
+    choice->setTitle(QStringLiteral("Country"));
+    choice->addItems(countries);
+    choice->setCurrentIndex(current);
+    page.appear(window);
+    QVERIFY(ui->waitForIdle());
+    UI_VERIFY(*ui, tabTo(choice));
+    UI_VERIFY(*ui, pressReturn());
+    QVERIFY(choice->isPopupVisible());
+    this->keys(keys);
+    MComboBoxPopup *popup = choice->popup();
+    QCOMPARE(popup->highlightedEntry(), onKeys);
+
+    QAccessibleInterface *list = nullptr;
+    for (QAccessibleInterface *i : accessibleTree(window)) {
+        if (i->object() == popup)
+            list = i;
+    }
+    QVERIFY2(list, "the open list is not in the window's tree");
+    QCOMPARE(list->childCount(), countries.size());
+    QCOMPARE(list->focusChild(), list->child(onKeys));
+    for (int i = 0; i < countries.size(); ++i) {
+        QAccessibleInterface *entry = list->child(i);
+        QVERIFY(entry);
+        QCOMPARE(entry->parent(), list);
+        QCOMPARE(list->indexOfChild(entry), i);
+        QCOMPARE(entry->role(), QAccessible::ListItem);
+        QCOMPARE(entry->text(QAccessible::Name), countries.at(i));
+        QCOMPARE(bool(entry->state().selected), i == current);
+        QCOMPARE(bool(entry->state().focused), i == onKeys);
+        QVERIFY(entry->actionInterface());
+        QVERIFY(entry->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        const QRectF drawn = popup->entrySceneRect(i);
+        QCOMPARE(bool(entry->state().invisible), drawn.isEmpty());
+        if (!drawn.isEmpty()) {
+            const QPoint middle = window->viewport()->mapToGlobal(window->mapFromScene(drawn.center()));
+            QCOMPARE(list->childAt(middle.x(), middle.y()), entry);
+        }
+    }
+
+    if (how == "press") {
+        list->child(picked)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        // Where the reader says the entry is, a finger chooses it.
+        const QPoint at = window->viewport()->mapFromGlobal(list->child(picked)->rect().center());
+        QTest::mousePress(window->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(window->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    UI_TRY_VERIFY(!choice->isPopupVisible());
+    QCOMPARE(choice->currentIndex(), picked);
+    QCOMPARE(focused(), choice);
+    QCOMPARE(QAccessible::queryAccessibleInterface(choice)->text(QAccessible::Value), countries.at(picked));
 }
 
 void TestKeyboardControls::escapeRunsTheCancelAction()

@@ -242,8 +242,8 @@ public:
         s.focusable = s.selectable = true;
         s.invisible = cells()->accessibleCellRect(m_index).isEmpty();
         s.disabled = !cells()->isAccessibleCellEnabled(m_index) || !m_owner->isEnabled();
-        s.selected = cells()->isAccessibleCellCurrent(m_index);
-        s.focused = s.selected && m_owner->hasFocus();
+        s.selected = cells()->isAccessibleCellSelected(m_index);
+        s.focused = cells()->isAccessibleCellCurrent(m_index) && m_owner->hasFocus();
         return s;
     }
     QRect rect() const override
@@ -330,8 +330,6 @@ QString nameOf(const QGraphicsWidget *widget)
             return basic->title();
         return textOfRow(item);
     }
-    if (auto *popup = qobject_cast<const MComboBoxPopup *>(widget))
-        return popup->comboBox() ? popup->comboBox()->title() : QString();
     if (auto *banner = qobject_cast<const MInfoBanner *>(widget))
         return banner->bodyText();
     if (auto *dialog = qobject_cast<const MDialog *>(widget))
@@ -349,6 +347,7 @@ QString nameOf(const QGraphicsWidget *widget)
 
 MAccessibleCells::~MAccessibleCells() = default;
 QAccessible::Role MAccessibleCells::accessibleCellRole(int) const { return QAccessible::ListItem; }
+bool MAccessibleCells::isAccessibleCellSelected(int cell) const { return isAccessibleCellCurrent(cell); }
 bool MAccessibleCells::isAccessibleCellEnabled(int) const { return true; }
 QAccessible::Role MAccessibleCells::accessibleCellsRole() const { return QAccessible::List; }
 QString MAccessibleCells::accessibleCellsName() const { return QString(); }
@@ -490,7 +489,7 @@ QAccessible::Role MAccessibleItem::role() const
         return hasLinks(label) ? QAccessible::Link : QAccessible::StaticText;
     if (qobject_cast<const MComboBox *>(w))
         return QAccessible::ComboBox;
-    if (qobject_cast<const MComboBoxPopup *>(w) || qobject_cast<const MList *>(w))
+    if (qobject_cast<const MList *>(w))
         return QAccessible::List;
     if (qobject_cast<const MListItem *>(w))
         return QAccessible::ListItem;

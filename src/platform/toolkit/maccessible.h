@@ -34,6 +34,9 @@ public:
     virtual QRectF accessibleCellRect(int cell) const = 0;
     // The cell the keys are on (or the chosen one).
     virtual bool isAccessibleCellCurrent(int cell) const = 0;
+    // The chosen one, where that is not the cell the keys are on; by default
+    // the current one.
+    virtual bool isAccessibleCellSelected(int cell) const;
     virtual bool isAccessibleCellEnabled(int cell) const;
     // What a tap on the cell does.
     virtual void activateAccessibleCell(int cell) = 0;

@@ -4,6 +4,7 @@
 #include "minputmode.h"
 #include "mtheme.h"
 
+#include <QAccessible>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
@@ -432,12 +433,21 @@ void MComboBoxPopup::wheelEvent(QGraphicsSceneWheelEvent *event)
 int MComboBoxPopup::highlightedEntry() const { return d->highlighted; }
 MComboBox *MComboBoxPopup::comboBox() const { return d->comboBox; }
 
+int MComboBoxPopup::accessibleCellCount() const { return d->comboBox ? d->comboBox->count() : 0; }
+QString MComboBoxPopup::accessibleCellName(int cell) const { return d->comboBox ? d->comboBox->itemText(cell) : QString(); }
+QRectF MComboBoxPopup::accessibleCellRect(int cell) const { return mapRectFromScene(entrySceneRect(cell)); }
+bool MComboBoxPopup::isAccessibleCellCurrent(int cell) const { return cell == d->highlighted; }
+bool MComboBoxPopup::isAccessibleCellSelected(int cell) const { return d->comboBox && cell == d->comboBox->currentIndex(); }
+void MComboBoxPopup::activateAccessibleCell(int cell) { Q_EMIT entryChosen(cell); }
+QString MComboBoxPopup::accessibleCellsName() const { return d->comboBox ? d->comboBox->title() : QString(); }
+
 void MComboBoxPopup::highlight(int index)
 {
     const int n = d->comboBox ? d->comboBox->count() : 0;
     if (n == 0)
         return;
     index = qBound(0, index, n - 1);
+    const bool moved = d->highlighted != index;
     d->highlighted = index;
     const QRectF panel = panelRect();
     const qreal visible = panel.height() - d->headerHeight;
@@ -447,6 +457,14 @@ void MComboBoxPopup::highlight(int index)
     else if (top + d->rowHeight > d->scroll + visible)
         d->scroll = qMin(top + d->rowHeight - visible, maxScroll(n, d->rowHeight, visible));
     update();
+    // A screen reader reads the entry the keys moved to.
+    if (moved && hasFocus() && QAccessible::isActive()) {
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
+        if (QAccessibleInterface *entry = list ? list->child(index) : nullptr) {
+            QAccessibleEvent event(entry, QAccessible::Focus);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
 }
 
 // Typing the first letters of an entry goes to it; the same letter again

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+#include "maccessible.h"
 #include "mwidgetcontroller.h"
 #include "mwidgetmodel.h"
 #include "mwidgetstyle.h"
@@ -84,8 +85,10 @@ private:
 };
 
 // The list a combo box opens: covers the scene with a dim layer and shows the
-// entries in a panel that scrolls by dragging or the wheel.
-class MComboBoxPopup : public QGraphicsWidget
+// entries in a panel that scrolls by dragging or the wheel. A screen reader
+// walks the entries as its items: the one the keys are on has the focus, the
+// current choice is selected, and pressing one chooses it as a tap does.
+class MComboBoxPopup : public QGraphicsWidget, public MAccessibleCells
 {
     Q_OBJECT
 public:
@@ -98,6 +101,14 @@ public:
     // The entry the keys move over (Return or Space chooses it).
     int highlightedEntry() const;
     MComboBox *comboBox() const;
+
+    int accessibleCellCount() const override;
+    QString accessibleCellName(int cell) const override;
+    QRectF accessibleCellRect(int cell) const override;
+    bool isAccessibleCellCurrent(int cell) const override;
+    bool isAccessibleCellSelected(int cell) const override;
+    void activateAccessibleCell(int cell) override;
+    QString accessibleCellsName() const override;
 
 Q_SIGNALS:
     void entryChosen(int index);
