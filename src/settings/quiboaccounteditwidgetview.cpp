@@ -107,6 +107,9 @@ struct QuiboAccountEditWidgetView::Private {
     QStringList blockedContacts;
     // Until the store says the connection is usable.
     bool offline = true;
+    // The store has said how the connection is (until then the rows wait
+    // for it rather than for the network).
+    bool statusKnown = false;
     uint otherAccountId = 0;
     int attributeExtensionId = 0;
 
@@ -120,6 +123,13 @@ QuiboAccountEditWidgetView::QuiboAccountEditWidgetView(QuiboAccountEditWidget *c
     d->controller = controller;
     d->attributeExtensionId = MInputMethodState::instance()->registerAttributeExtension(QString());
     buildLayout();
+    // A disabled row says why when tapped: the scene would swallow the tap.
+    for (MWidgetController *row : tappableRows()) {
+        connect(row, &MWidgetController::unavailableTapped, this, [row] {
+            AccountsUI::showInfoBanner(row->unavailableReason(), MInfoBanner::BannerType(0), 3000,
+                                       QStringLiteral("warning_snd"));
+        });
+    }
     setSettingsEnabled(false);
     connectInputs();
 }
@@ -347,6 +357,7 @@ void QuiboAccountEditWidgetView::updateData(const QList<const char *> &modificat
             const QString status = m->connectionError();
             qCWarning(lcSettings) << "Update Data for connection Error" << status;
             d->offline = status != online;
+            d->statusKnown = true;
             showOfflineNotice(d->offline);
             // A name the user staged stays in view, as Done sends it;
             // otherwise offline shows the account's own name.
@@ -384,6 +395,15 @@ void QuiboAccountEditWidgetView::setSettingsEnabled(bool enabled)
     for (QGraphicsWidget *w : widgets)
         w->setEnabled(enabled);
     d->screenNameEdit->setOpacity(enabled ? 1.0 : 0.5);
+    const QString reason = !enabled && d->offline && d->statusKnown ? qtTrId("qtn_quib_settings_offline") : QString();
+    for (MWidgetController *row : tappableRows())
+        row->setUnavailableReason(reason);
+}
+
+QList<MWidgetController *> QuiboAccountEditWidgetView::tappableRows() const
+{
+    return {d->screenNameEdit, d->avatarItem,          d->editProfileItem, d->callSwitch,
+            d->forwarding->item(), d->callPrivacy,     d->imPrivacy,       d->blockingListItem};
 }
 
 void QuiboAccountEditWidgetView::applyCallSetting(bool enabled)

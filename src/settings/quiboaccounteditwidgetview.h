@@ -81,6 +81,8 @@ private:
     void disconnectInputs();
     bool rowsUsable() const;
     void setSettingsEnabled(bool enabled);
+    // What the user taps or presses to change a setting.
+    QList<MWidgetController *> tappableRows() const;
     void showOfflineNotice(bool shown);
     void applyCallSetting(bool enabled);
     void applyPolicy(MComboBox *choice, uint value);

@@ -23,6 +23,8 @@
 #include "mscenemanager.h"
 #include "mtextedit.h"
 
+#include "infobanner.h"
+
 #include <QAccessible>
 #include <QTest>
 
@@ -55,6 +57,9 @@ private Q_SLOTS:
     void treeNamesAndActs();
     void choiceChangedByKeys();
     void backAfterTapsKeepsThePlace();
+    // Last: the account stays offline from its first row on.
+    void offlineRowSaysWhy_data();
+    void offlineRowSaysWhy();
 
 private:
     void controlsTable();
@@ -69,6 +74,7 @@ private:
     char m_arg0[16] = "quiboplugin";
     char *m_argv[2] = {m_arg0, nullptr};
     std::unique_ptr<SettingsRun> m_run;
+    LinkedAccount m_demo;
     QList<QGraphicsWidget *> m_walk;
     QString m_walkError;
 };
@@ -78,10 +84,10 @@ void TestSettingsAccess::initTestCase()
     qputenv("M_NO_ANIMATIONS", "1");
     QVERIFY(setUpProcess());
     QVERIFY(resetAll());
-    LinkedAccount demo = createLinkedAccount(Demo, QLatin1String(ZephraTest::DemoPassword));
-    QVERIFY(demo.account);
+    m_demo = createLinkedAccount(Demo, QLatin1String(ZephraTest::DemoPassword));
+    QVERIFY(m_demo.account);
     m_run.reset(new SettingsRun(m_argc, m_argv));
-    QVERIFY(m_run->open(demo.account));
+    QVERIFY(m_run->open(m_demo.account));
     QVERIFY(m_run->waitUntilOnline());
     QVERIFY(m_run->ui->waitForIdle());
     m_walk = walk(&m_walkError);
@@ -325,6 +331,77 @@ void TestSettingsAccess::backAfterTapsKeepsThePlace()
         if (auto *c = qobject_cast<MWidgetController *>(w))
             QVERIFY2(!c->isFocusShown(), c->metaObject()->className());
     }
+}
+
+void TestSettingsAccess::offlineRowSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("how");
+    for (const char *name : {"screen name", "avatar", "edit profile", "calls switch", "call privacy",
+                             "message privacy", "call forwarding row", "forwarding switch", "blocked contacts"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, tapped").arg(QLatin1String(name)))) << name << "tap";
+        QTest::newRow(qPrintable(QStringLiteral("%1, pressed by a screen reader").arg(QLatin1String(name))))
+            << name << "press";
+    }
+    QTest::newRow("blocked contacts, a pan over it") << "blocked contacts" << "pan";
+    QTest::newRow("call privacy, a pan over it") << "call privacy" << "pan";
+}
+
+// Offline, a row cannot be used: a tap on it or its screen reader action
+// says why in one banner, and a screen reader reads it as unavailable and why.
+void TestSettingsAccess::offlineRowSaysWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, how);
+    UiDriver &ui = *m_run->ui;
+    if (m_run->widget->model()->connectionError() == QLatin1String("Online")) {
+        m_demo.telepathy->setRequestedPresence(Tp::Presence::offline());
+        QVERIFY(m_run->waitUntilOffline());
+        QVERIFY(ui.waitForIdle());
+    }
+    const QString why = qtTrId("qtn_quib_settings_offline");
+    QGraphicsWidget *w = control(name);
+    QVERIFY(w);
+    UI_TRY_VERIFY(!w->isEnabled());
+    // The last row's banner would take the finger.
+    for (MInfoBanner *banner : ui.findAll<MInfoBanner>())
+        banner->disappear();
+    QVERIFY(ui.waitForIdle());
+    QVERIFY(m_run->reveal(w));
+    QVERIFY(ui.waitForIdle());
+
+    QAccessibleInterface *iface = nullptr;
+    for (QAccessibleInterface *i : accessibleTree(m_run->window)) {
+        if (i->object() == w)
+            iface = i;
+    }
+    QVERIFY2(iface, "not in the window's accessible tree");
+    QVERIFY(iface->state().disabled);
+    QVERIFY2(iface->text(QAccessible::Description).contains(why), qPrintable(iface->text(QAccessible::Description)));
+
+    auto *button = qobject_cast<MButton *>(w);
+    const bool checked = button && button->isChecked();
+    AccountsUI::clearShownInfoBanners();
+    const QPoint at = ui.view()->mapFromScene(w->sceneBoundingRect().center());
+    if (how == "tap") {
+        QTest::mousePress(ui.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(ui.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    } else if (how == "press") {
+        QCOMPARE(iface->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        UI_VERIFY(ui, drag(w, QPoint(0, -120)));
+    }
+    QVERIFY(ui.waitForIdle());
+    QStringList said;
+    for (const AccountsUI::ShownBanner &b : AccountsUI::shownInfoBanners()) {
+        said << b.text;
+        QCOMPARE(b.feedback, QStringLiteral("warning_snd"));
+    }
+    QCOMPARE(said, how == "pan" ? QStringList() : QStringList{why});
+    // Nothing else happened.
+    QCOMPARE(effectSince(name, checked), QString());
+    QVERIFY(!w->isEnabled());
 }
 
 QTEST_MAIN(TestSettingsAccess)

@@ -194,6 +194,22 @@ QString textOfRow(const QGraphicsWidget *row)
     return parts.join(QLatin1String(", "));
 }
 
+// The disabled widget, or the disabled widget holding it, that says why it
+// cannot be used; null when none does.
+MWidgetController *unavailable(const QGraphicsWidget *w)
+{
+    if (w->isEnabled())
+        return nullptr;
+    for (QGraphicsItem *item = const_cast<QGraphicsWidget *>(w); item; item = item->parentItem()) {
+        if (item->isEnabled())
+            return nullptr;
+        auto *controller = qobject_cast<MWidgetController *>(item->toGraphicsObject());
+        if (controller && !controller->unavailableReason().isEmpty())
+            return controller;
+    }
+    return nullptr;
+}
+
 // One cell of an MAccessibleCells widget: no object of its own, so its owner
 // keeps it and it checks its owner before each answer.
 class CellInterface : public QAccessibleInterface, public QAccessibleActionInterface
@@ -444,12 +460,17 @@ QString MAccessibleItem::text(QAccessible::Text t) const
     switch (t) {
     case QAccessible::Name:
         return MAccessible::nameOf(w);
-    case QAccessible::Description:
+    case QAccessible::Description: {
+        QString description;
         if (auto *edit = qobject_cast<const MTextEdit *>(w))
-            return edit->prompt();
-        if (auto *basic = qobject_cast<const MBasicListItem *>(w))
-            return basic->subtitle();
-        return QString();
+            description = edit->prompt();
+        else if (auto *basic = qobject_cast<const MBasicListItem *>(w))
+            description = basic->subtitle();
+        if (const MWidgetController *holder = unavailable(w))
+            description = description.isEmpty() ? holder->unavailableReason()
+                                                 : description + QLatin1String(", ") + holder->unavailableReason();
+        return description;
+    }
     case QAccessible::Value:
         if (auto *edit = qobject_cast<const MTextEdit *>(w)) {
             // A hidden text is read as its length in dots, never as itself.
@@ -582,8 +603,9 @@ void *MAccessibleItem::interface_cast(QAccessible::InterfaceType type)
 QStringList MAccessibleItem::actionNames() const
 {
     const QGraphicsWidget *w = widget();
+    // A disabled widget that says why says it when pressed.
     if (!w->isEnabled())
-        return QStringList();
+        return unavailable(w) ? QStringList{pressAction()} : QStringList();
     if (auto *button = qobject_cast<const MButton *>(w))
         return button->isCheckable() ? QStringList{toggleAction()} : QStringList{pressAction()};
     if (auto *label = qobject_cast<const MLabel *>(w))
@@ -600,8 +622,13 @@ QStringList MAccessibleItem::actionNames() const
 void MAccessibleItem::doAction(const QString &actionName)
 {
     QGraphicsWidget *w = widget();
-    if (!w->isEnabled())
+    if (!w->isEnabled()) {
+        if (MWidgetController *holder = unavailable(w)) {
+            if (actionName == pressAction())
+                holder->tapUnavailable();
+        }
         return;
+    }
     if (auto *button = qobject_cast<MButton *>(w)) {
         if (actionName == pressAction() || actionName == toggleAction())
             button->click();

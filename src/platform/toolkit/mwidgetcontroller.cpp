@@ -6,8 +6,82 @@
 #include "mwidgetmodel.h"
 #include "mwidgetview.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneResizeEvent>
+#include <QGraphicsView>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
+#include <QStyleHints>
+
+namespace {
+// A disabled item never hears a tap: the scene swallows it. This watches the
+// scene's presses and releases for one disabled widget with a reason.
+class UnavailableTapWatcher : public QObject
+{
+public:
+    explicit UnavailableTapWatcher(MWidgetController *widget)
+        : m_widget(widget)
+    {
+    }
+
+    void watch(QGraphicsScene *scene)
+    {
+        if (scene == m_scene)
+            return;
+        if (m_scene)
+            m_scene->removeEventFilter(this);
+        m_scene = scene;
+        m_pressed = false;
+        if (scene)
+            scene->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::GraphicsSceneMousePress) {
+            auto *e = static_cast<QGraphicsSceneMouseEvent *>(event);
+            m_pressed = e->button() == Qt::LeftButton && hits(e);
+            m_pressAt = e->screenPos();
+        } else if (event->type() == QEvent::GraphicsSceneMouseRelease && m_pressed) {
+            auto *e = static_cast<QGraphicsSceneMouseEvent *>(event);
+            m_pressed = false;
+            // A pan that started on the widget is no tap.
+            const bool moved = (e->screenPos() - m_pressAt).manhattanLength()
+                > QGuiApplication::styleHints()->startDragDistance();
+            if (!moved && e->button() == Qt::LeftButton && hits(e))
+                m_widget->tapUnavailable();
+        }
+        return false;
+    }
+
+private:
+    // The scene gives the press to the top-most item that takes the button:
+    // the widget or something it holds, and nothing modal stands over it.
+    bool hits(QGraphicsSceneMouseEvent *e) const
+    {
+        if (m_widget->isEnabled() || !m_widget->isVisible() || m_widget->unavailableReason().isEmpty())
+            return false;
+        const QGraphicsView *view = e->widget() ? qobject_cast<const QGraphicsView *>(e->widget()->parentWidget()) : nullptr;
+        const QTransform transform = view ? view->viewportTransform() : QTransform();
+        for (QGraphicsItem *item : m_scene->items(e->scenePos(), Qt::IntersectsItemShape, Qt::DescendingOrder, transform)) {
+            if (!(item->acceptedMouseButtons() & e->button()))
+                continue;
+            if (item->isBlockedByModalPanel())
+                return false;
+            return item == m_widget || m_widget->isAncestorOf(item);
+        }
+        return false;
+    }
+
+    MWidgetController *m_widget;
+    QPointer<QGraphicsScene> m_scene;
+    QPoint m_pressAt;
+    bool m_pressed = false;
+};
+} // namespace
 
 const QString MWidgetController::defaultType = QStringLiteral("default");
 
@@ -21,6 +95,8 @@ struct MWidgetController::Private {
     // subclass was still being constructed belongs to a base class.
     mutable const QMetaObject *viewClass = nullptr;
     bool focusShown = false;
+    QString unavailableReason;
+    UnavailableTapWatcher *tapWatcher = nullptr;
 };
 
 MWidgetController::MWidgetController(QGraphicsItem *parent)
@@ -43,6 +119,7 @@ MWidgetController::~MWidgetController()
     MWidgetView *view = d->view;
     d->view = nullptr;
     delete view;
+    delete d->tapWatcher;
     delete d;
 }
 
@@ -254,8 +331,30 @@ void MWidgetController::changeEvent(QEvent *event)
         d->view->changeEvent(event);
 }
 
+void MWidgetController::setUnavailableReason(const QString &reason)
+{
+    d->unavailableReason = reason;
+    if (!reason.isEmpty() && !d->tapWatcher)
+        d->tapWatcher = new UnavailableTapWatcher(this);
+    if (d->tapWatcher)
+        d->tapWatcher->watch(reason.isEmpty() ? nullptr : scene());
+}
+
+QString MWidgetController::unavailableReason() const
+{
+    return d->unavailableReason;
+}
+
+void MWidgetController::tapUnavailable()
+{
+    if (!isEnabled() && !d->unavailableReason.isEmpty())
+        Q_EMIT unavailableTapped();
+}
+
 QVariant MWidgetController::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemSceneHasChanged && d->tapWatcher)
+        d->tapWatcher->watch(d->unavailableReason.isEmpty() ? nullptr : scene());
     if (d->view)
         d->view->notifyItemChange(change, value);
     return MWidget::itemChange(change, value);

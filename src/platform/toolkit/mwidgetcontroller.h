@@ -45,8 +45,18 @@ public:
     // user sees where keys go.
     bool isFocusShown() const;
 
+    // Why the widget cannot be used while it is disabled, for a user who
+    // tries it anyway: a tap on it (or on what it holds) and its screen
+    // reader action then emit unavailableTapped(), and a screen reader reads
+    // the reason with it. Empty: a disabled widget stays silent.
+    void setUnavailableReason(const QString &reason);
+    QString unavailableReason() const;
+    // What a tap does on the widget while it is disabled and has a reason.
+    void tapUnavailable();
+
 Q_SIGNALS:
     void styleNameChanged();
+    void unavailableTapped();
 
 protected:
     // Called when model members changed, before the view hears of it.
