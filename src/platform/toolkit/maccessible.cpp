@@ -560,6 +560,16 @@ QAccessible::State MAccessibleItem::state() const
     }
     if (auto *label = qobject_cast<const MLabel *>(w))
         s.linked = hasLinks(label);
+    if (auto *list = qobject_cast<const MList *>(w))
+        s.multiSelectable = list->selectionMode() == MList::MultiSelection;
+    if (auto *item = qobject_cast<const MListItem *>(w)) {
+        // A row of a list that selects: its look is the selection.
+        auto *list = qobject_cast<const MList *>(item->parentWidget());
+        if (list && list->selectionMode() != MList::NoSelection) {
+            s.selectable = true;
+            s.selected = item->isHighlighted();
+        }
+    }
     if (auto *window = qobject_cast<const MSceneWindow *>(w))
         s.modal = window->isModal();
     if (auto *progress = qobject_cast<const MProgressIndicator *>(w))

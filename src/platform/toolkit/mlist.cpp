@@ -5,6 +5,7 @@
 #include "mpannableviewport.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -506,8 +507,18 @@ void MListView::updateSelectionLook()
     QItemSelectionModel *s = model()->selectionModel();
     const bool selecting = s && model()->selectionMode() != MList::NoSelection;
     for (auto it = d->cells.cbegin(); it != d->cells.cend(); ++it) {
-        if (auto *item = qobject_cast<MListItem *>(it.value()))
-            item->setHighlighted(selecting && s->isRowSelected(it.key(), QModelIndex()));
+        auto *item = qobject_cast<MListItem *>(it.value());
+        const bool selected = selecting && s->isRowSelected(it.key(), QModelIndex());
+        if (!item || item->isHighlighted() == selected)
+            continue;
+        item->setHighlighted(selected);
+        // A screen reader says that the row was chosen or let go.
+        if (QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.selected = true;
+            QAccessibleStateChangeEvent event(item, changed);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 
