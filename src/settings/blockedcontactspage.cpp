@@ -6,6 +6,7 @@
 #include "infobanner.h"
 #include "outsidetext.h"
 
+#include "maccessible.h"
 #include "maction.h"
 #include "mbutton.h"
 #include "mlabel.h"
@@ -167,6 +168,9 @@ void BlockedContactsPage::createContent()
 
     d->header = new QuiboHeaderItemWithSubtitle;
     d->header->setTitle(qtTrId("qtn_quib_blocked_contacts_title"));
+    // The page has no title of its own in the bar: a screen reader names
+    // it, and its list, by the header's.
+    MAccessible::setName(this, qtTrId("qtn_quib_blocked_contacts_title"));
     d->header->setSubtitle(d->accountName);
     policy->addItem(d->header);
     policy->addItem(PageParts::separator(QStringLiteral("CommonGroupHeaderDividerInverted")));
@@ -176,6 +180,7 @@ void BlockedContactsPage::createContent()
     d->model = new BlockedContactsListModel(d->contacts);
     d->list->setItemModel(d->model);
     d->list->setSelectionMode(MList::MultiSelection);
+    MAccessible::setName(d->list, qtTrId("qtn_quib_blocked_contacts_title"));
     policy->addItem(d->list, Qt::AlignTop);
     policy->addStretch(20);
 

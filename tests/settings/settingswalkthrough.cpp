@@ -35,6 +35,7 @@
 #include "mtextedit.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsView>
@@ -160,6 +161,12 @@ void offlinePages()
     shot(*run, QStringLiteral("24-settings-offline-middle"));
     run->reveal(run->view->forwardingItem());
     shot(*run, QStringLiteral("25-settings-offline-forwarding"));
+    // A tap on a disabled row says why.
+    UiDriver &ui = *run->ui;
+    const QPoint at = ui.view()->mapFromScene(run->view->forwardingItem()->sceneBoundingRect().center());
+    QTest::mouseClick(ui.view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ui.waitForIdle();
+    shot(*run, QStringLiteral("25b-settings-offline-row-tapped"));
 }
 
 void forwardingSheet()

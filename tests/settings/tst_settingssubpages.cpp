@@ -348,7 +348,11 @@ void TestSettingsSubpages::blockedRowChosen()
     QVERIFY(row);
     QAccessibleInterface *list = inTree(m_run->window, page->list());
     QVERIFY(list);
+    QAccessibleInterface *pageNode = inTree(m_run->window, page);
+    QVERIFY(pageNode);
+    QCOMPARE(pageNode->text(QAccessible::Name), qtTrId("qtn_quib_blocked_contacts_title"));
     QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), qtTrId("qtn_quib_blocked_contacts_title"));
     QVERIFY(list->state().multiSelectable);
     QAccessibleInterface *iface = inTree(m_run->window, row);
     QVERIFY2(iface, "not in the window's accessible tree");
