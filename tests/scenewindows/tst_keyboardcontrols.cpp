@@ -38,6 +38,8 @@ private Q_SLOTS:
 
     void rowTakesFocusAndKeys_data();
     void rowTakesFocusAndKeys();
+    void disabledRowSaysWhy_data();
+    void disabledRowSaysWhy();
     void choiceListByKeys_data();
     void choiceListByKeys();
     void choiceListLeftByTab();
@@ -142,6 +144,77 @@ void TestKeyboardControls::rowTakesFocusAndKeys()
     iface->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
     QCOMPARE(focused(), row);
     QVERIFY(QAccessible::queryAccessibleInterface(disabled)->actionInterface()->actionNames().isEmpty());
+}
+
+void TestKeyboardControls::disabledRowSaysWhy_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("told");
+    const QString offline = QStringLiteral("Not available while offline");
+    QTest::newRow("tap") << offline << false << "tap" << 1;
+    QTest::newRow("tap on its switch") << offline << false << "tap switch" << 1;
+    QTest::newRow("screen reader press") << offline << false << "press" << 1;
+    QTest::newRow("screen reader press on its switch") << offline << false << "press switch" << 1;
+    QTest::newRow("a pan starting on it") << offline << false << "drag" << 0;
+    QTest::newRow("a finger sliding along it") << offline << false << "slide" << 0;
+    QTest::newRow("tap while an open list covers it") << offline << false << "tap under list" << 0;
+    QTest::newRow("no reason given, tap") << "" << false << "tap" << 0;
+    QTest::newRow("enabled, tap") << offline << true << "tap" << 0;
+}
+
+// A disabled row with a reason says so when the user tries it; anything else
+// that the finger does stays as it was.
+void TestKeyboardControls::disabledRowSaysWhy()
+{
+    QFETCH(QString, reason);
+    QFETCH(bool, enabled);
+    QFETCH(QString, how);
+    QFETCH(int, told);
+    ColumnPage page;
+    auto *choice = page.add(new MComboBox);
+    choice->setTitle(QStringLiteral("Country"));
+    choice->addItems(countries);
+    auto *row = page.add(new MBasicListItem(MBasicListItem::TitleWithSubtitle));
+    row->setTitle(QStringLiteral("Call forwarding"));
+    row->setSubtitle(QStringLiteral("Disabled"));
+    auto *toggle = new MButton(row);
+    toggle->setCheckable(true);
+    toggle->setViewType(QStringLiteral("switch"));
+    toggle->resize(60, 30);
+    row->setEnabled(enabled);
+    row->setUnavailableReason(reason);
+    page.appear(window);
+    QVERIFY(ui->waitForIdle());
+    QSignalSpy tapped(row, &MWidgetController::unavailableTapped);
+    QSignalSpy clicked(row, &MListItem::clicked);
+
+    if (how == "tap under list") {
+        choice->showPopup();
+        QVERIFY(choice->isPopupVisible());
+    }
+    QGraphicsWidget *target = how.endsWith(QLatin1String("switch")) ? static_cast<QGraphicsWidget *>(toggle) : row;
+    if (how.startsWith(QLatin1String("tap"))) {
+        const QPoint at = window->mapFromScene(target->sceneBoundingRect().center());
+        QTest::mouseClick(window->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    } else if (how.startsWith(QLatin1String("press"))) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(target);
+        QVERIFY(iface->state().disabled);
+        QVERIFY(iface->text(QAccessible::Description).contains(reason));
+        QCOMPARE(iface->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    } else {
+        UI_VERIFY(*ui, drag(row, how == "drag" ? QPoint(0, -60) : QPoint(40, 0)));
+    }
+    QCOMPARE(tapped.count(), told);
+    QCOMPARE(clicked.count(), enabled && how == "tap" ? 1 : 0);
+    QVERIFY(!toggle->isChecked());
+    if (how == "tap under list")
+        QVERIFY(!choice->isPopupVisible() || choice->currentIndex() == -1);
+    // A disabled row says nothing of a reason it was not given.
+    if (!enabled && reason.isEmpty())
+        QVERIFY(QAccessible::queryAccessibleInterface(row)->actionInterface()->actionNames().isEmpty());
 }
 
 void TestKeyboardControls::choiceListByKeys_data()
