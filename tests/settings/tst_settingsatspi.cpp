@@ -6,6 +6,10 @@
 #include "uidriver.h"
 #include "zephraclient.h"
 
+#include "quiboaccounteditwidgetview.h"
+
+#include "mcombobox.h"
+
 #include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
@@ -49,6 +53,13 @@ void TestSettingsAtSpi::initTestCase()
     QVERIFY(m_run->open(demo.account));
     QVERIFY(m_run->waitUntilOnline());
     QVERIFY(m_run->ui->waitForIdle());
+    // A choice list open, the keys moved in it: its entries are read too.
+    MComboBox *choice = m_run->view->callPrivacyChoice();
+    QTRY_COMPARE(choice->count(), 2);
+    choice->showPopup();
+    QVERIFY(choice->isPopupVisible());
+    QVERIFY(m_run->ui->pressKey(Qt::Key_Down));
+    QVERIFY(m_run->ui->waitForIdle());
 
     // The reader asks while this process keeps answering.
     QProcess reader;
@@ -90,6 +101,8 @@ void TestSettingsAtSpi::screenReaderSeesEveryControl_data()
     QTest::newRow("forwarding switch") << "check box" << "qtn_quib_call_forwarding" << "Toggle";
     QTest::newRow("blocked contacts") << "list item" << "qtn_quib_blocking_list" << "Press";
     QTest::newRow("Done") << "push button" << "qtn_comm_command_done" << "Press";
+    QTest::newRow("open list, first entry") << "list item" << "qtn_quib_allow_anyone" << "Press";
+    QTest::newRow("open list, second entry") << "list item" << "qtn_quib_allow_only_contacts" << "Press";
 }
 
 void TestSettingsAtSpi::screenReaderSeesEveryControl()
