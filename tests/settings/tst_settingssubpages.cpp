@@ -3,7 +3,6 @@
 // order, what the accessible tree says of each, and that keys and accessible
 // actions do what a tap does.
 #include "settingsfixture.h"
-#include "signinfixture.h"
 #include "storefixture.h"
 #include "uidriver.h"
 #include "zephraclient.h"
@@ -24,7 +23,6 @@
 #include "minfobanner.h"
 #include "mlist.h"
 #include "mlistitem.h"
-#include "mscenemanager.h"
 #include "mtextedit.h"
 
 #include <QAccessible>
@@ -302,7 +300,6 @@ void TestSettingsSubpages::forwardingControls()
     if (effect == "disabled")
         return;
 
-    QuiboAccountSettingsStore *store = m_run->widget->settingsStore();
     QSignalSpy verified(sheet, &QuiboCallForwardingSheet::forwardingContactVerified);
     AccountsUI::clearShownInfoBanners();
     QVERIFY2(act(w, how), qPrintable(m_run->ui->lastError()));
@@ -319,7 +316,6 @@ void TestSettingsSubpages::forwardingControls()
         UI_TRY_VERIFY(!sheet->isVisible());
         UI_TRY_COMPARE(m_run->view->forwardingItem()->subtitle(), entry);
         QVERIFY(m_run->view->forwardingItem()->forwardingSwitch()->isChecked());
-        Q_UNUSED(store);
     } else if (effect == "keyboard closed") {
         UI_TRY_VERIFY(!w->hasFocus());
         QVERIFY(sheet->isVisible());
