@@ -284,7 +284,6 @@ void TestSettingsSubpages::forwardingControls()
     QFETCH(QString, textId);
     QFETCH(QStringList, actions);
     QFETCH(QString, effect);
-    UiDriver &ui = *m_run->ui;
     QuiboCallForwardingSheet *sheet = openSheet(entry);
     QVERIFY(sheet);
     QGraphicsWidget *w = control(name);
