@@ -107,6 +107,8 @@ private:
     bool act(QAccessibleInterface *iface, const QString &action);
     // What a tap on the control does: Tab to it and Space, or its action.
     bool activate(QGraphicsWidget *control);
+    // Back from what the control opened, the keys go on from it.
+    bool keysBackOn(QGraphicsWidget *control);
     // The field's whole text replaced.
     bool replaceText(MTextEdit *edit, const QString &text);
     // Opens the choice and picks the entry: by the arrows (`steps` down,
@@ -205,6 +207,19 @@ bool TestSettingsUnaided::activate(QGraphicsWidget *control)
         return false;
     const bool checkable = iface->role() == QAccessible::CheckBox;
     return act(iface, checkable ? QAccessibleActionInterface::toggleAction() : QAccessibleActionInterface::pressAction());
+}
+
+bool TestSettingsUnaided::keysBackOn(QGraphicsWidget *control)
+{
+    if (!byKeys())
+        return true;
+    QGraphicsItem *focus = m_ui->scene()->focusItem();
+    if (focus == control)
+        return true;
+    return fail(QStringLiteral("the keys are on a %1, not on the %2 that opened the page")
+                    .arg(focus && focus->toGraphicsObject() ? QLatin1String(focus->toGraphicsObject()->metaObject()->className())
+                                                            : QLatin1String("nothing"),
+                         QLatin1String(control->metaObject()->className())));
 }
 
 bool TestSettingsUnaided::replaceText(MTextEdit *edit, const QString &text)
@@ -319,6 +334,7 @@ void TestSettingsUnaided::wholeFlow()
     QVERIFY(ui.waitForIdle());
     QVERIFY(forwarding->forwardingSwitch()->isChecked());
     QCOMPARE(forwarding->subtitle(), Forwarded);
+    QVERIFY2(keysBackOn(forwarding), qPrintable(m_error));
 
     // One blocked contact unblocked.
     QVERIFY2(activate(view->blockingListItem()), qPrintable(m_error));
@@ -336,6 +352,7 @@ void TestSettingsUnaided::wholeFlow()
     QVERIFY2(activate(blocked->unblockButton()), qPrintable(m_error));
     UI_TRY_VERIFY(!blocked->isVisible());
     QVERIFY(ui.waitForIdle());
+    QVERIFY2(keysBackOn(view->blockingListItem()), qPrintable(m_error));
 
     // A photo from the grid, moved and zoomed in the cropper, accepted.
     QVERIFY2(activate(view->avatarItem()), qPrintable(m_error));
@@ -380,6 +397,7 @@ void TestSettingsUnaided::wholeFlow()
         QVERIFY2(act(reach(cropper), QAccessibleActionInterface::pressAction()), qPrintable(m_error));
     QVERIFY(ui.waitForScene([&] { return !ui.modalWindow(); }, 10000));
     QVERIFY(ui.waitForIdle());
+    QVERIFY2(keysBackOn(view->avatarItem()), qPrintable(m_error));
 
     // The profile: the country by its first letters, the birthday by the picker.
     QVERIFY2(activate(view->editProfileItem()), qPrintable(m_error));
@@ -424,6 +442,7 @@ void TestSettingsUnaided::wholeFlow()
     QVERIFY2(activate(ui.find<MButton>(qtTrId("qtn_quib_save_button"))), qPrintable(m_error));
     QVERIFY(ui.waitForScene([&] { return ui.topWindow<EditProfilePage>() != profile; }, 10000));
     QVERIFY(ui.waitForIdle());
+    QVERIFY2(keysBackOn(view->editProfileItem()), qPrintable(m_error));
 
     // Nothing has reached the service before Done.
     QCOMPARE(StoreTest::userState(Demo).value(QStringLiteral("alias")).toString(), QStringLiteral("Demo User"));
