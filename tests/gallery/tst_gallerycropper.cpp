@@ -34,6 +34,7 @@ private Q_SLOTS:
     void frameStaysFilled_data();
     void frameStaysFilled();
     void pinchZooms();
+    void frameShowsTheKeys();
     void keysAndActionsStep_data();
     void keysAndActionsStep();
     void doneHandsOverTheSquare_data();
@@ -147,6 +148,27 @@ void TestGalleryCropper::pinchZooms()
     QVERIFY2(cropper->zoom() > before * 1.5, qPrintable(QString::number(cropper->zoom() / before)));
     QVERIFY(cropper->cropRect().width() < 600 / 1.5);
     QVERIFY(frameInsidePicture());
+}
+
+// The frame is where the keys act: once they are in use it has the focus
+// colour; a tap takes that away again.
+void TestGalleryCropper::frameShowsTheKeys()
+{
+    open(m_photo);
+    GalleryCropper *cropper = m_page->cropper();
+    QVERIFY(cropper->hasFocus());
+    const auto frameColour = [&] {
+        const QRectF frame = cropper->frameRect();
+        const QPoint at = viewPoint(QPointF(frame.left(), frame.center().y()));
+        return m_window->viewport()->grab().toImage().pixelColor(at * m_window->devicePixelRatioF());
+    };
+    const QColor focus(0xff, 0xc8, 0x3d);
+    UI_VERIFY(*m_ui, click(cropper));
+    QCOMPARE(frameColour(), QColor(Qt::white));
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Left));
+    QCOMPARE(frameColour(), focus);
+    UI_VERIFY(*m_ui, click(cropper));
+    QCOMPARE(frameColour(), QColor(Qt::white));
 }
 
 void TestGalleryCropper::keysAndActionsStep_data()

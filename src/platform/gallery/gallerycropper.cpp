@@ -1,5 +1,7 @@
 #include "gallerycropper.h"
 
+#include "minputmode.h"
+
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,6 +13,8 @@ constexpr qreal FrameShare = 0.8;
 constexpr qreal MaximumZoomFactor = 8;
 constexpr qreal KeyStep = 16;
 constexpr qreal ZoomStep = 1.25;
+// The toolkit's focus frame.
+const QColor FocusColor(0xff, 0xc8, 0x3d);
 } // namespace
 
 struct GalleryCropper::Private {
@@ -144,7 +148,9 @@ void GalleryCropper::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     outside.addRect(rect());
     outside.addRect(frame);
     painter->fillPath(outside, QColor(0, 0, 0, 150));
-    painter->setPen(QPen(Qt::white, 2));
+    // The keys move the picture: while they are in use the frame shows the focus.
+    const bool keysHere = hasFocus() && MInputMode::keyboardInUse(scene());
+    painter->setPen(QPen(keysHere ? FocusColor : QColor(Qt::white), keysHere ? 3 : 2));
     painter->drawRect(frame);
 }
 
@@ -267,6 +273,10 @@ QString GalleryCropper::accessibleValue() const
 bool GalleryCropper::sceneEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        update();
+        return QGraphicsWidget::sceneEvent(event);
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {
