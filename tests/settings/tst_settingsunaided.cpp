@@ -308,9 +308,6 @@ void TestSettingsUnaided::wholeFlow()
         StoreTest::userState(Demo).value(QStringLiteral("avatar")).toObject().value(QStringLiteral("data")).toString();
     const QString name = byKeys() ? QStringLiteral("Typed Name") : QStringLiteral("Read Name");
 
-    // Screen name.
-    QVERIFY2(replaceText(view->screenNameEdit(), name), qPrintable(m_error));
-
     // Each privacy choice to the other value.
     QVERIFY2(choose(view->callPrivacyChoice(), 0, -1, QString()), qPrintable(m_error));
     QVERIFY2(choose(view->imPrivacyChoice(), 1, 1, QString()), qPrintable(m_error));
@@ -443,6 +440,10 @@ void TestSettingsUnaided::wholeFlow()
     QVERIFY(ui.waitForScene([&] { return ui.topWindow<EditProfilePage>() != profile; }, 10000));
     QVERIFY(ui.waitForIdle());
     QVERIFY2(keysBackOn(view->editProfileItem()), qPrintable(m_error));
+
+    // The screen name last, Done straight after it: a reader sets the text
+    // without focusing the field, so no focus leaves it.
+    QVERIFY2(replaceText(view->screenNameEdit(), name), qPrintable(m_error));
 
     // Nothing has reached the service before Done.
     QCOMPARE(StoreTest::userState(Demo).value(QStringLiteral("alias")).toString(), QStringLiteral("Demo User"));
