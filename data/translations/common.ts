@@ -219,6 +219,11 @@
         <extracomment>Shown in the picture cropper instead of a picture that cannot be read.</extracomment>
         <translation>This picture cannot be opened</translation>
     </message>
+    <message id="qtn_gall_crop">
+        <source>Crop the picture</source>
+        <extracomment>What a screen reader says of the picture under the crop frame.</extracomment>
+        <translation>Crop the picture</translation>
+    </message>
     <message id="qtn_gall_loading">
         <source>Loading pictures</source>
         <extracomment>Shown in the photo grid while the pictures are being looked up.</extracomment>

@@ -300,6 +300,12 @@ void QuiboAccountEditWidgetView::connectInputs()
     d->inputs = {
         connect(d->screenNameEdit, &MTextEdit::lostFocus, this, &QuiboAccountEditWidgetView::screenNameChanged),
         connect(d->screenNameEdit, &MTextEdit::gainedFocus, this, &QuiboAccountEditWidgetView::screenNameGainedFocus),
+        // A screen reader edits the field without focusing it: no focus out would stage that.
+        connect(d->screenNameEdit, &MTextEdit::textChanged, this,
+                [this] {
+                    if (!d->screenNameEdit->hasFocus())
+                        screenNameChanged();
+                }),
         connect(d->enableSwitch, &MButton::toggled, this, &QuiboAccountEditWidgetView::enableStatusChanged),
         connect(d->avatarItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::onAvatarItemClicked),
         connect(d->editProfileItem, &MListItem::clicked, this, &QuiboAccountEditWidgetView::editProfileClicked),

@@ -14,6 +14,7 @@
 #include "samplephotos.h"
 #include "uidriver.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -33,6 +34,9 @@ private Q_SLOTS:
     void frameStaysFilled_data();
     void frameStaysFilled();
     void pinchZooms();
+    void frameShowsTheKeys();
+    void keysAndActionsStep_data();
+    void keysAndActionsStep();
     void doneHandsOverTheSquare_data();
     void doneHandsOverTheSquare();
     void cancelGivesUp_data();
@@ -146,26 +150,124 @@ void TestGalleryCropper::pinchZooms()
     QVERIFY(frameInsidePicture());
 }
 
+// The frame is where the keys act: once they are in use it has the focus
+// colour; a tap takes that away again.
+void TestGalleryCropper::frameShowsTheKeys()
+{
+    open(m_photo);
+    GalleryCropper *cropper = m_page->cropper();
+    QVERIFY(cropper->hasFocus());
+    const auto frameColour = [&] {
+        const QRectF frame = cropper->frameRect();
+        const QPoint at = viewPoint(QPointF(frame.left(), frame.center().y()));
+        return m_window->viewport()->grab().toImage().pixelColor(at * m_window->devicePixelRatioF());
+    };
+    const QColor focus(0xff, 0xc8, 0x3d);
+    UI_VERIFY(*m_ui, click(cropper));
+    QCOMPARE(frameColour(), QColor(Qt::white));
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Left));
+    QCOMPARE(frameColour(), focus);
+    UI_VERIFY(*m_ui, click(cropper));
+    QCOMPARE(frameColour(), QColor(Qt::white));
+}
+
+void TestGalleryCropper::keysAndActionsStep_data()
+{
+    // A key or a screen reader's action, and which way the frame goes over
+    // the picture (x, y) or whether it zooms.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<int>("zoom");
+    const QString none;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << none << 0 << 0 << 1;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << none << 0 << 0 << -1;
+    QTest::newRow("+") << int(Qt::Key_Plus) << none << 0 << 0 << 1;
+    QTest::newRow("-") << int(Qt::Key_Minus) << none << 0 << 0 << -1;
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << none << 1 << 0 << 0;
+    QTest::newRow("right arrow") << int(Qt::Key_Right) << none << -1 << 0 << 0;
+    QTest::newRow("up arrow") << int(Qt::Key_Up) << none << 0 << 1 << 0;
+    QTest::newRow("down arrow") << int(Qt::Key_Down) << none << 0 << -1 << 0;
+    QTest::newRow("increase") << 0 << QAccessibleActionInterface::increaseAction() << 0 << 0 << 1;
+    QTest::newRow("decrease") << 0 << QAccessibleActionInterface::decreaseAction() << 0 << 0 << -1;
+    QTest::newRow("scroll left") << 0 << QAccessibleActionInterface::scrollLeftAction() << 1 << 0 << 0;
+    QTest::newRow("scroll right") << 0 << QAccessibleActionInterface::scrollRightAction() << -1 << 0 << 0;
+    QTest::newRow("scroll up") << 0 << QAccessibleActionInterface::scrollUpAction() << 0 << 1 << 0;
+    QTest::newRow("scroll down") << 0 << QAccessibleActionInterface::scrollDownAction() << 0 << -1 << 0;
+}
+
+// From a zoomed-in view in the middle, each step moves or zooms one way and
+// keeps the frame filled; the screen reader finds the cropper named, with a
+// value that follows.
+void TestGalleryCropper::keysAndActionsStep()
+{
+    QFETCH(int, key);
+    QFETCH(QString, action);
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(int, zoom);
+    open(m_photo);
+    GalleryCropper *cropper = m_page->cropper();
+    QVERIFY(cropper->hasFocus());
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Plus));
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Plus));
+    QAccessibleInterface *iface = nullptr;
+    for (QAccessibleInterface *i : accessibleTree(m_window.get())) {
+        if (i->object() == cropper)
+            iface = i;
+    }
+    QVERIFY2(iface, "the cropper is not in the window's accessible tree");
+    QCOMPARE(iface->text(QAccessible::Name), qtTrId("qtn_gall_crop"));
+    QVERIFY(iface->state().focusable);
+    const QString valueBefore = iface->text(QAccessible::Value);
+    const QRect before = cropper->cropRect();
+    const qreal zoomBefore = cropper->zoom();
+    if (key) {
+        UI_VERIFY(*m_ui, pressKey(Qt::Key(key)));
+    } else {
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        QVERIFY(actions);
+        QVERIFY2(actions->actionNames().contains(action), qPrintable(actions->actionNames().join(',')));
+        actions->doAction(action);
+    }
+    const QRect after = cropper->cropRect();
+    // A zoom may shift the whole-pixel frame by one.
+    const auto sign = [](qreal v, qreal slack) { return v > slack ? 1 : v < -slack ? -1 : 0; };
+    const auto mid = [](const QRect &r) { return QPointF(r.x() + r.width() / 2.0, r.y() + r.height() / 2.0); };
+    QCOMPARE(sign(mid(after).x() - mid(before).x(), 1.01), dx);
+    QCOMPARE(sign(mid(after).y() - mid(before).y(), 1.01), dy);
+    QCOMPARE(sign(cropper->zoom() / zoomBefore - 1, 0.01), zoom);
+    QVERIFY(frameInsidePicture());
+    QVERIFY(iface->text(QAccessible::Value) != valueBefore);
+}
+
 void TestGalleryCropper::doneHandsOverTheSquare_data()
 {
-    QTest::addColumn<bool>("byKey");
-    QTest::newRow("Done") << false;
-    QTest::newRow("Return") << true;
+    QTest::addColumn<QString>("by");
+    QTest::newRow("Done") << "Done";
+    QTest::newRow("Return") << "Return";
+    QTest::newRow("press action") << "press action";
 }
 
 void TestGalleryCropper::doneHandsOverTheSquare()
 {
-    QFETCH(bool, byKey);
+    QFETCH(QString, by);
     open(m_photo);
     QSignalSpy done(m_page, &GalleryFullScreenPage::croppingDone);
     QSignalSpy cancelled(m_page, &GalleryFullScreenPage::croppingCancelled);
     UI_VERIFY(*m_ui, pressKey(Qt::Key_Plus));
     UI_VERIFY(*m_ui, pressKey(Qt::Key_Right));
     const QRect crop = m_page->cropper()->cropRect();
-    if (byKey)
+    if (by == "Return") {
         UI_VERIFY(*m_ui, pressReturn());
-    else
+    } else if (by == "Done") {
         UI_VERIFY(*m_ui, click(qtTrId("qtn_comm_command_done")));
+    } else {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(m_page->cropper());
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
     QCOMPARE(done.count(), 1);
     QCOMPARE(cancelled.count(), 0);
     QCOMPARE(done.at(0).at(0).value<QImage>(), m_page->cropper()->image().copy(crop));

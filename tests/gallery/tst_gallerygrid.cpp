@@ -34,6 +34,8 @@ private Q_SLOTS:
     void tapPicksOnce();
     void keysPick();
     void screenReaderPicks();
+    void currentMarkedWhileKeysInUse_data();
+    void currentMarkedWhileKeysInUse();
     void cancelAndBackKey_data();
     void cancelAndBackKey();
     void dragScrollsWithoutPicking();
@@ -164,6 +166,34 @@ void TestGalleryGrid::screenReaderPicks()
     third->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(picked.count(), 1);
     QCOMPARE(picked.at(0).at(0).toUrl(), QUrl::fromLocalFile(m_photos.at(2)));
+}
+
+void TestGalleryGrid::currentMarkedWhileKeysInUse_data()
+{
+    QTest::addColumn<bool>("keysBefore");
+    QTest::newRow("opened by a key") << true;
+    QTest::newRow("opened by a tap") << false;
+}
+
+// Opened from a row by Return, the grid shows at once which photo Return
+// would pick; opened by a tap, nothing is marked until a key is pressed.
+void TestGalleryGrid::currentMarkedWhileKeysInUse()
+{
+    QFETCH(bool, keysBefore);
+    if (keysBefore)
+        UI_VERIFY(*m_ui, pressKey(Qt::Key_Tab));
+    show(m_photos);
+    QVERIFY(PhotoTest::waitForScreenComplete(m_page));
+    const auto marked = [this] {
+        const QRectF r = m_page->itemRect(0);
+        const QPointF edge = m_page->mapToScene(QPointF(r.left() + 2, r.center().y()));
+        const QPoint at = m_window->mapFromScene(edge);
+        return m_window->viewport()->grab().toImage().pixelColor(at * m_window->devicePixelRatioF())
+               == QColor(0x2f, 0x8f, 0xe0);
+    };
+    QCOMPARE(marked(), keysBefore);
+    UI_VERIFY(*m_ui, pressKey(Qt::Key_Home));
+    QVERIFY(marked());
 }
 
 void TestGalleryGrid::cancelAndBackKey_data()

@@ -147,6 +147,15 @@ void walk(bool portrait, int photos)
     check(ui.drag(cropper, QPoint(-60, 40)), QStringLiteral("dragging the picture"), &ui);
     shot(ui, QStringLiteral("42-gallery-cropper-zoomed") + o);
 
+    // By keys alone: Page Down a step out, the arrows move the picture,
+    // Page Up zooms in again.
+    const QRect beforeKeys = cropper->cropRect();
+    for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up,
+                        Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageUp})
+        ui.pressKey(key);
+    check(cropper->hasFocus() && cropper->cropRect() != beforeKeys, QStringLiteral("the keys moving the crop"));
+    shot(ui, QStringLiteral("42-gallery-cropper-by-keys") + o);
+
     check(ui.click(qtTrId("qtn_comm_command_done")), QStringLiteral("Done"), &ui);
     check(waitForUi([&] { return !ui.modalWindow(); }, 5000), QStringLiteral("the sheets closing"));
     if (!portrait && check(!picked.isNull(), QStringLiteral("the picked picture"))) {

@@ -51,6 +51,8 @@ private Q_SLOTS:
     void focusFrameOnlyAfterKeys();
     void focusBackScrollsOnlyAfterKeys_data();
     void focusBackScrollsOnlyAfterKeys();
+    void focusBackAfterStackedSheets_data();
+    void focusBackAfterStackedSheets();
     void tappedRowHalfInSightStays();
     void screenReaderSeesOnlyTheSheet();
     void actingHandsTheFieldOver_data();
@@ -499,6 +501,45 @@ void TestKeyboardControls::focusBackScrollsOnlyAfterKeys()
         QCOMPARE(viewport->position().y(), moved);
         QVERIFY(!opener->isFocusShown());
     }
+}
+
+void TestKeyboardControls::focusBackAfterStackedSheets_data()
+{
+    QTest::addColumn<bool>("lowerFirst");
+    QTest::newRow("the upper sheet goes first") << false;
+    QTest::newRow("the lower sheet goes first") << true;
+}
+
+// A sheet opened from a sheet (the photo grid, then its cropper): when both
+// have gone, in either order, the keys are back on the control that opened
+// the first.
+void TestKeyboardControls::focusBackAfterStackedSheets()
+{
+    QFETCH(bool, lowerFirst);
+    ColumnPage page;
+    QList<MButton *> buttons;
+    for (int i = 0; i < 3; ++i)
+        buttons << page.add(new MButton(QStringLiteral("Button %1").arg(i)));
+    page.appear(window);
+    QVERIFY(ui->waitForIdle());
+    MButton *opener = buttons.at(1);
+    UI_VERIFY(*ui, tabTo(opener));
+    auto *lower = new MSheet;
+    auto *lowerButton = new MButton(QStringLiteral("Lower"));
+    lower->setCentralWidget(lowerButton);
+    lower->appear(window, MSceneWindow::DestroyWhenDismissed);
+    QVERIFY(ui->waitForIdle());
+    UI_VERIFY(*ui, tabTo(lowerButton));
+    auto *upper = new MSheet;
+    upper->appear(window, MSceneWindow::DestroyWhenDismissed);
+    QVERIFY(ui->waitForIdle());
+    QVERIFY(focused() != opener);
+    (lowerFirst ? lower : upper)->dismiss();
+    QVERIFY(ui->waitForIdle());
+    (lowerFirst ? upper : lower)->dismiss();
+    QVERIFY(ui->waitForIdle());
+    QCOMPARE(focused(), opener);
+    QVERIFY(opener->isFocusShown());
 }
 
 // A tap gives a row the focus; the page must not pan to show all of a row

@@ -134,6 +134,11 @@ bool revealOnPage(UiDriver &ui, QGraphicsItem *item)
             dy = area.top() - rect.top() + 8;
         if (dy == 0)
             return true;
+        // A short move stays under the distance that starts a pan: a little
+        // further, as far as the item still fits.
+        const qreal spare = area.height() - rect.height() - 16;
+        if (qAbs(dy) < 30 && spare > 30)
+            dy = dy < 0 ? -30 : 30;
         // A finger on the page, dragged the way the page should move.
         if (!ui.drag(ui.currentPage(), QPoint(0, int(dy))))
             return false;

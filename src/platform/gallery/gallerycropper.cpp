@@ -1,5 +1,7 @@
 #include "gallerycropper.h"
 
+#include "minputmode.h"
+
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,6 +12,9 @@ namespace {
 constexpr qreal FrameShare = 0.8;
 constexpr qreal MaximumZoomFactor = 8;
 constexpr qreal KeyStep = 16;
+constexpr qreal ZoomStep = 1.25;
+// The toolkit's focus frame.
+const QColor FocusColor(0xff, 0xc8, 0x3d);
 } // namespace
 
 struct GalleryCropper::Private {
@@ -34,6 +39,7 @@ GalleryCropper::GalleryCropper(QGraphicsItem *parent)
     setAcceptTouchEvents(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setPreferredSize(0, 0);
+    MAccessible::setName(this, qtTrId("qtn_gall_crop"));
 }
 
 GalleryCropper::~GalleryCropper()
@@ -142,7 +148,9 @@ void GalleryCropper::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     outside.addRect(rect());
     outside.addRect(frame);
     painter->fillPath(outside, QColor(0, 0, 0, 150));
-    painter->setPen(QPen(Qt::white, 2));
+    // The keys move the picture: while they are in use the frame shows the focus.
+    const bool keysHere = hasFocus() && MInputMode::keyboardInUse(scene());
+    painter->setPen(QPen(keysHere ? FocusColor : QColor(Qt::white), keysHere ? 3 : 2));
     painter->drawRect(frame);
 }
 
@@ -178,17 +186,29 @@ void GalleryCropper::wheelEvent(QGraphicsSceneWheelEvent *event)
     event->accept();
 }
 
+void GalleryCropper::step(const QPointF &direction, int zoomSteps)
+{
+    if (zoomSteps != 0) {
+        d->zoomedByUser = true;
+        setView(d->zoom * qPow(ZoomStep, zoomSteps), d->center);
+        return;
+    }
+    // The picture moves under the frame: the frame's centre goes the other way.
+    setView(d->zoom, d->center - direction * KeyStep / d->zoom);
+}
+
 void GalleryCropper::keyPressEvent(QKeyEvent *event)
 {
-    const qreal step = KeyStep / d->zoom;
     switch (event->key()) {
-    case Qt::Key_Left: setView(d->zoom, d->center + QPointF(step, 0)); break;
-    case Qt::Key_Right: setView(d->zoom, d->center - QPointF(step, 0)); break;
-    case Qt::Key_Up: setView(d->zoom, d->center + QPointF(0, step)); break;
-    case Qt::Key_Down: setView(d->zoom, d->center - QPointF(0, step)); break;
+    case Qt::Key_Left: step(QPointF(-1, 0)); break;
+    case Qt::Key_Right: step(QPointF(1, 0)); break;
+    case Qt::Key_Up: step(QPointF(0, -1)); break;
+    case Qt::Key_Down: step(QPointF(0, 1)); break;
     case Qt::Key_Plus:
-    case Qt::Key_Equal: d->zoomedByUser = true; setView(d->zoom * 1.25, d->center); break;
-    case Qt::Key_Minus: d->zoomedByUser = true; setView(d->zoom / 1.25, d->center); break;
+    case Qt::Key_Equal:
+    case Qt::Key_PageUp: step(QPointF(), 1); break;
+    case Qt::Key_Minus:
+    case Qt::Key_PageDown: step(QPointF(), -1); break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!d->image.isNull())
@@ -201,9 +221,62 @@ void GalleryCropper::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+QAccessible::Role GalleryCropper::accessibleActionsRole() const
+{
+    return QAccessible::Graphic;
+}
+
+QStringList GalleryCropper::accessibleActionNames() const
+{
+    if (d->image.isNull())
+        return {QAccessibleActionInterface::setFocusAction()};
+    return {QAccessibleActionInterface::pressAction(),
+            QAccessibleActionInterface::increaseAction(),
+            QAccessibleActionInterface::decreaseAction(),
+            QAccessibleActionInterface::scrollLeftAction(),
+            QAccessibleActionInterface::scrollRightAction(),
+            QAccessibleActionInterface::scrollUpAction(),
+            QAccessibleActionInterface::scrollDownAction(),
+            QAccessibleActionInterface::setFocusAction()};
+}
+
+void GalleryCropper::doAccessibleAction(const QString &name)
+{
+    // The same steps as the keys: "scroll left" is the left arrow.
+    if (name == QAccessibleActionInterface::pressAction() && !d->image.isNull())
+        Q_EMIT accepted();
+    else if (name == QAccessibleActionInterface::increaseAction())
+        step(QPointF(), 1);
+    else if (name == QAccessibleActionInterface::decreaseAction())
+        step(QPointF(), -1);
+    else if (name == QAccessibleActionInterface::scrollLeftAction())
+        step(QPointF(-1, 0));
+    else if (name == QAccessibleActionInterface::scrollRightAction())
+        step(QPointF(1, 0));
+    else if (name == QAccessibleActionInterface::scrollUpAction())
+        step(QPointF(0, -1));
+    else if (name == QAccessibleActionInterface::scrollDownAction())
+        step(QPointF(0, 1));
+    else if (name == QAccessibleActionInterface::setFocusAction())
+        setFocus(Qt::OtherFocusReason);
+}
+
+QString GalleryCropper::accessibleValue() const
+{
+    if (d->image.isNull())
+        return qtTrId("qtn_gall_cannot_open");
+    // How far in from the whole picture, and where the frame is.
+    const QRect r = cropRect();
+    return QStringLiteral("%1%, %2, %3").arg(qRound(100 * d->zoom / minimumZoom())).arg(r.center().x()).arg(r.center().y());
+}
+
 bool GalleryCropper::sceneEvent(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        update();
+        return QGraphicsWidget::sceneEvent(event);
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {

@@ -1,13 +1,17 @@
 #ifndef GALLERYCROPPER_H
 #define GALLERYCROPPER_H
 
+#include "maccessible.h"
+
 #include <QGraphicsWidget>
 #include <QImage>
 
 // A picture under a fixed square frame. The user moves the picture with a
-// drag or the arrow keys and zooms it with a pinch, the wheel or +/-; the
-// frame always stays filled by the picture. cropped() is what lies inside.
-class GalleryCropper : public QGraphicsWidget
+// drag or the arrow keys and zooms it with a pinch, the wheel, +/- or Page
+// Up/Page Down; the frame always stays filled by the picture. Return accepts
+// (Escape is the sheet's). A screen reader has the same as actions (scroll,
+// increase, decrease, press). cropped() is what lies inside.
+class GalleryCropper : public QGraphicsWidget, public MAccessibleActions
 {
     Q_OBJECT
 public:
@@ -42,8 +46,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool sceneEvent(QEvent *event) override;
 
+    QAccessible::Role accessibleActionsRole() const override;
+    QStringList accessibleActionNames() const override;
+    void doAccessibleAction(const QString &name) override;
+    QString accessibleValue() const override;
+
 private:
     void setView(qreal zoom, const QPointF &center);
+    // One key step: the picture moves by `direction` steps, or zooms in (>0) or out (<0).
+    void step(const QPointF &direction, int zoomSteps = 0);
     struct Private;
     Private *const d;
 };

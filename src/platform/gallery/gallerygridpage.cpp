@@ -5,6 +5,7 @@
 #include "galleryimage.h"
 #include "gallerymodel.h"
 #include "mbasicsheetheader.h"
+#include "minputmode.h"
 #include "msheet.h"
 
 #include <QAction>
@@ -255,7 +256,7 @@ public:
                 drawPlaceholder(painter, r, failed.contains(url));
             if (row == pressed)
                 painter->fillRect(r, QColor(0x80, 0x2f, 0x8f, 0xe0));
-            if (row == current && hasFocus() && keyboardUsed) {
+            if (row == current && hasFocus() && MInputMode::keyboardInUse(scene())) {
                 painter->setPen(QPen(QColor(0x2f, 0x8f, 0xe0), 3));
                 painter->drawRect(r.adjusted(1.5, 1.5, -1.5, -1.5));
             }
@@ -311,7 +312,6 @@ public:
         pressOffset = offset;
         panning = false;
         pressed = rowAt(event->pos());
-        keyboardUsed = false;
         update();
         event->accept();
     }
@@ -370,7 +370,6 @@ public:
             event->ignore();
             return;
         }
-        keyboardUsed = true;
         if (n > 0) {
             current = qBound(0, next, n - 1);
             ensureVisible(current);
@@ -406,7 +405,6 @@ public:
     bool panning = false;
     int pressed = -1;
     int current = 0;
-    bool keyboardUsed = false;
     bool wasComplete = false;
 };
 

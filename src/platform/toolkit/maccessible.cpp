@@ -368,6 +368,10 @@ bool MAccessibleCells::isAccessibleCellEnabled(int) const { return true; }
 QAccessible::Role MAccessibleCells::accessibleCellsRole() const { return QAccessible::List; }
 QString MAccessibleCells::accessibleCellsName() const { return QString(); }
 
+MAccessibleActions::~MAccessibleActions() = default;
+QAccessible::Role MAccessibleActions::accessibleActionsRole() const { return QAccessible::Grouping; }
+QString MAccessibleActions::accessibleValue() const { return QString(); }
+
 MAccessibleItem::MAccessibleItem(QGraphicsWidget *widget)
     : QAccessibleObject(widget)
 {
@@ -472,6 +476,8 @@ QString MAccessibleItem::text(QAccessible::Text t) const
         return description;
     }
     case QAccessible::Value:
+        if (auto *own = dynamic_cast<const MAccessibleActions *>(w))
+            return own->accessibleValue();
         if (auto *edit = qobject_cast<const MTextEdit *>(w)) {
             // A hidden text is read as its length in dots, never as itself.
             switch (edit->echoMode()) {
@@ -502,6 +508,8 @@ QAccessible::Role MAccessibleItem::role() const
     const QGraphicsWidget *w = widget();
     if (MAccessibleCells *c = cells())
         return c->accessibleCellsRole();
+    if (auto *own = dynamic_cast<const MAccessibleActions *>(w))
+        return own->accessibleActionsRole();
     if (auto *button = qobject_cast<const MButton *>(w))
         return button->isCheckable() ? QAccessible::CheckBox : QAccessible::PushButton;
     if (qobject_cast<const MTextEdit *>(w))
@@ -607,7 +615,35 @@ void *MAccessibleItem::interface_cast(QAccessible::InterfaceType type)
 {
     if (type == QAccessible::ActionInterface)
         return static_cast<QAccessibleActionInterface *>(this);
+    if (type == QAccessible::EditableTextInterface) {
+        auto *edit = qobject_cast<MTextEdit *>(widget());
+        return edit && !edit->isReadOnly() ? static_cast<QAccessibleEditableTextInterface *>(this) : nullptr;
+    }
     return QAccessibleObject::interface_cast(type);
+}
+
+void MAccessibleItem::deleteText(int startOffset, int endOffset)
+{
+    replaceText(startOffset, endOffset, QString());
+}
+
+void MAccessibleItem::insertText(int offset, const QString &text)
+{
+    replaceText(offset, offset, text);
+}
+
+void MAccessibleItem::replaceText(int startOffset, int endOffset, const QString &text)
+{
+    auto *edit = qobject_cast<MTextEdit *>(widget());
+    if (!edit || edit->isReadOnly() || !edit->isEnabled())
+        return;
+    const QString old = edit->text();
+    const int from = qBound(0, startOffset, old.size());
+    const int to = qBound(from, endOffset, old.size());
+    QString changed = old;
+    changed.replace(from, to - from, text);
+    if (edit->setText(changed))
+        edit->setCursorPosition(qMin(from + text.size(), edit->text().size()));
 }
 
 QStringList MAccessibleItem::actionNames() const
@@ -616,6 +652,8 @@ QStringList MAccessibleItem::actionNames() const
     // A disabled widget that says why says it when pressed.
     if (!w->isEnabled())
         return unavailable(w) ? QStringList{pressAction()} : QStringList();
+    if (auto *own = dynamic_cast<const MAccessibleActions *>(w))
+        return own->accessibleActionNames();
     if (auto *button = qobject_cast<const MButton *>(w))
         return button->isCheckable() ? QStringList{toggleAction()} : QStringList{pressAction()};
     if (auto *label = qobject_cast<const MLabel *>(w))
@@ -637,6 +675,11 @@ void MAccessibleItem::doAction(const QString &actionName)
             if (actionName == pressAction())
                 holder->tapUnavailable();
         }
+        return;
+    }
+    if (auto *own = dynamic_cast<MAccessibleActions *>(w)) {
+        if (own->accessibleActionNames().contains(actionName))
+            own->doAccessibleAction(actionName);
         return;
     }
     if (auto *button = qobject_cast<MButton *>(w)) {

@@ -45,8 +45,21 @@ public:
     virtual QString accessibleCellsName() const;
 };
 
+// A widget that the keys change in other ways than a press (a slider, a
+// crop frame) offers a screen reader the same through its own actions.
+class MAccessibleActions
+{
+public:
+    virtual ~MAccessibleActions();
+    virtual QAccessible::Role accessibleActionsRole() const;
+    virtual QStringList accessibleActionNames() const = 0;
+    virtual void doAccessibleAction(const QString &name) = 0;
+    virtual QString accessibleValue() const;
+};
+
 // One graphics widget of the scene.
-class MAccessibleItem : public QAccessibleObject, public QAccessibleActionInterface
+class MAccessibleItem : public QAccessibleObject, public QAccessibleActionInterface,
+                        public QAccessibleEditableTextInterface
 {
 public:
     explicit MAccessibleItem(QGraphicsWidget *widget);
@@ -70,6 +83,11 @@ public:
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;
+
+    // A field's text, as the keys would change it (validator and length kept).
+    void deleteText(int startOffset, int endOffset) override;
+    void insertText(int offset, const QString &text) override;
+    void replaceText(int startOffset, int endOffset, const QString &text) override;
 
 private:
     MAccessibleCells *cells() const;

@@ -266,8 +266,19 @@ struct MSceneManager::Private {
     void giveFocusBack(MSceneWindow *w)
     {
         QGraphicsItem *focus = scene->focusItem();
-        if (focus && focus != w && !w->isAncestorOf(focus))
+        if (focus && focus != w && !w->isAncestorOf(focus)) {
+            // A window opened from this one has the focus (the cropper over
+            // the photo grid): it gives the focus back to where this one took it.
+            for (const WindowList *list : {&pages, &overlays}) {
+                for (MSceneWindow *other : *list) {
+                    QGraphicsObject *before = other ? other->d->focusBefore.data() : nullptr;
+                    if (other != w && before && (before == w || w->isAncestorOf(before)))
+                        other->d->focusBefore = w->d->focusBefore;
+                }
+            }
+            w->d->focusBefore = nullptr;
             return;
+        }
         QGraphicsObject *back = w->d->focusBefore;
         w->d->focusBefore = nullptr;
         if (MSceneWindow *modal = q->modalSceneWindow()) {
@@ -278,6 +289,22 @@ struct MSceneManager::Private {
             MInputMode::giveFocusBack(back);
         else if (focus)
             focus->clearFocus();
+    }
+
+    // A page going back: the keys go back to the page below, where they were
+    // when it was covered (they may have jumped on already, as the focused
+    // button of the page leaving was disabled).
+    void giveFocusBackFromPage(MSceneWindow *w)
+    {
+        QGraphicsObject *back = w->d->focusBefore;
+        w->d->focusBefore = nullptr;
+        placeFocus(back);
+    }
+
+    void placeFocus(QGraphicsObject *back)
+    {
+        if (back && back->isVisible() && !q->modalSceneWindow())
+            MInputMode::giveFocusBack(back);
     }
 
     void finishAppear(MSceneWindow *w)
@@ -512,6 +539,20 @@ void MSceneManager::appearSceneWindow(MSceneWindow *w, MSceneWindow::DeletionPol
     d->adopt(w);
     w->d->dismissed = false;
 
+    // A new page remembers where the keys were on the page it covers; a page
+    // below brought back gets its place back from the page that covered it.
+    MSceneWindow *covered = isPage ? d->currentPageWindow() : nullptr;
+    QPointer<QGraphicsObject> placeBack;
+    if (covered && covered != w) {
+        QGraphicsItem *focus = d->scene->focusItem();
+        if (!d->pages.contains(w)) {
+            if (focus && covered->isAncestorOf(focus))
+                w->d->focusBefore = focus->toGraphicsObject();
+        } else if (covered->d->focusBefore && w->isAncestorOf(covered->d->focusBefore)) {
+            placeBack = covered->d->focusBefore;
+            covered->d->focusBefore = nullptr;
+        }
+    }
     WindowList &list = d->listFor(w);
     list.removeAll(w);
     list.append(w);
@@ -525,6 +566,8 @@ void MSceneManager::appearSceneWindow(MSceneWindow *w, MSceneWindow::DeletionPol
         if (!guard || w->d->state != MSceneWindow::Appearing)
             return;
         d->announcePage();
+        if (placeBack)
+            d->placeFocus(placeBack);
     } else if (w->d->type == MSceneWindow::InfoBanner) {
         w->setZValue(BannerLayer + w->d->stackOrder * 1e-3);
         d->layoutBanners();
@@ -586,6 +629,8 @@ void MSceneManager::disappearSceneWindow(MSceneWindow *w)
         return;
     if (wasModal)
         d->giveFocusBack(w);
+    else if (w->d->type == MSceneWindow::ApplicationPage)
+        d->giveFocusBackFromPage(w);
 
     Q_EMIT w->disappearing();
     if (!guard || w->d->state != MSceneWindow::Disappearing)
