@@ -122,8 +122,6 @@ private:
     UiDriver *m_ui = nullptr;
     QString m_mode;
     QString m_error;
-    // Choices whose lists a reader could not read.
-    QStringList m_unreached;
 };
 
 void TestSettingsUnaided::initTestCase()
@@ -261,13 +259,8 @@ bool TestSettingsUnaided::choose(MComboBox *choice, int index, int steps, const 
         if (!waitForUi([choice] { return choice->isPopupVisible(); }))
             return fail(QStringLiteral("the menu action opened no list"));
         QAccessibleInterface *popup = reach(choice->popup());
-        if (popup && popup->childCount() == 0) {
-            // The list shows no entries to a reader: noted, the list closed
-            // again and the choice left as it was.
-            m_unreached << choice->title();
-            choice->hidePopup();
-            return waitForUi([choice] { return !choice->isPopupVisible(); }) || fail(QStringLiteral("the list stayed open"));
-        }
+        if (popup && popup->childCount() == 0)
+            return fail(QStringLiteral("a reader finds no entries in the list of %1").arg(choice->title()));
         if (!popup || !act(reachChild(popup, entry), QAccessibleActionInterface::pressAction()))
             return false;
     }
@@ -288,7 +281,6 @@ void TestSettingsUnaided::wholeFlow()
 {
     QFETCH(QString, mode);
     m_mode = mode;
-    m_unreached.clear();
     QVERIFY(resetAll());
     QVERIFY(controlOk(QStringLiteral("SetForwarding"), {Demo, QStringLiteral("anna.berg")}));
     LinkedAccount demo = createLinkedAccount(Demo, QLatin1String(DemoPassword));
@@ -311,7 +303,6 @@ void TestSettingsUnaided::wholeFlow()
     // Each privacy choice to the other value.
     QVERIFY2(choose(view->callPrivacyChoice(), 0, -1, QString()), qPrintable(m_error));
     QVERIFY2(choose(view->imPrivacyChoice(), 1, 1, QString()), qPrintable(m_error));
-    const bool privacyChosen = m_unreached.isEmpty();
 
     // Forwarding off and on again, then to a new number.
     CallForwardingItem *forwarding = view->forwardingItem();
@@ -409,9 +400,7 @@ void TestSettingsUnaided::wholeFlow()
             sweden = i;
     }
     QVERIFY(sweden >= 0);
-    const int unreachedBefore = m_unreached.size();
     QVERIFY2(choose(country, sweden, 0, QStringLiteral("swed")), qPrintable(m_error));
-    const bool countryChosen = m_unreached.size() == unreachedBefore;
     MListItem *birthday = firstBelow<MListItem>(profile);
     QVERIFY(birthday);
     QVERIFY2(activate(birthday), qPrintable(m_error));
@@ -454,8 +443,8 @@ void TestSettingsUnaided::wholeFlow()
     // Every change on the service.
     QTRY_COMPARE_WITH_TIMEOUT(StoreTest::userState(Demo).value(QStringLiteral("alias")).toString(), name, 10000);
     const QJsonObject state = StoreTest::userState(Demo);
-    QCOMPARE(state.value(QStringLiteral("callAccessPolicy")).toInt(), privacyChosen ? 0 : 1);
-    QCOMPARE(state.value(QStringLiteral("chatAccessPolicy")).toInt(), privacyChosen ? 1 : 0);
+    QCOMPARE(state.value(QStringLiteral("callAccessPolicy")).toInt(), 0);
+    QCOMPARE(state.value(QStringLiteral("chatAccessPolicy")).toInt(), 1);
     QCOMPARE(state.value(QStringLiteral("forwarding")).toString(), Forwarded);
     QVERIFY(!blockedOnService(QStringLiteral("spam.sender")));
     const QJsonObject avatar = state.value(QStringLiteral("avatar")).toObject();
@@ -464,12 +453,9 @@ void TestSettingsUnaided::wholeFlow()
     QCOMPARE(sent.size(), QSize(128, 128));
     QCOMPARE(profileValues(state, QStringLiteral("bday")), QStringList{birthdayText});
     QCOMPARE(profileValues(state, QStringLiteral("adr")).value(6),
-             countryChosen ? QStringLiteral("Sweden") : QStringLiteral("Finland"));
+             QStringLiteral("Sweden"));
     QCOMPARE(profileValues(state, QStringLiteral("adr")).value(3), QStringLiteral("Helsinki"));
     m_run.reset();
-    if (!m_unreached.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("the rest arrived; a reader finds no entries in the lists of: %1")
-                             .arg(m_unreached.join(QLatin1String(", ")))));
 }
 
 QTEST_MAIN(TestSettingsUnaided)
