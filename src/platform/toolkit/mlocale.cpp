@@ -23,6 +23,7 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -141,7 +142,9 @@ struct MLocale::Private
 {
     QString name;
     icu::Locale locale;
-    std::array<UChar32, 10> digits;
+    // The locale's own digits, looked up on first use: the numbering system is
+    // ICU data that no start-up page needs.
+    mutable std::optional<std::array<UChar32, 10>> digits;
     QStringList catalogues;
     // Locales whose catalogues stand in when this one has none (the rest of LANGUAGE).
     QStringList fallbacks;
@@ -150,17 +153,30 @@ struct MLocale::Private
         : name(canonicalName(localeName))
         , locale(icuLocale(name))
     {
+    }
+
+    const std::array<UChar32, 10> &localDigits() const
+    {
+        if (!digits)
+            digits = numberingDigits(locale);
+        return *digits;
+    }
+
+    static std::array<UChar32, 10> numberingDigits(const icu::Locale &locale)
+    {
+        std::array<UChar32, 10> result;
         for (int i = 0; i < 10; ++i)
-            digits[i] = '0' + i;
+            result[i] = '0' + i;
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::NumberingSystem> system(icu::NumberingSystem::createInstance(locale, status));
         if (U_FAILURE(status) || !system || system->isAlgorithmic())
-            return;
+            return result;
         const icu::UnicodeString description = system->getDescription();
         if (description.countChar32() != 10)
-            return;
+            return result;
         for (int i = 0, index = 0; i < 10; ++i, index = description.moveIndex32(index, 1))
-            digits[i] = description.char32At(index);
+            result[i] = description.char32At(index);
+        return result;
     }
 
     // Translators of one catalogue, in search order: language, then English.
@@ -387,7 +403,7 @@ QString MLocale::toLocalizedNumbers(const QString &text) const
 {
     return mapCodePoints(text, [this](UChar32 c) {
         const int value = decimalDigitValue(c);
-        return value >= 0 ? d->digits[value] : c;
+        return value >= 0 ? d->localDigits()[value] : c;
     });
 }
 
