@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QPointer>
 #include <QTranslator>
 #include <QVector>
@@ -23,7 +25,6 @@
 #include <unicode/uchar.h>
 
 #include <array>
-#include <optional>
 
 namespace {
 
@@ -142,9 +143,6 @@ struct MLocale::Private
 {
     QString name;
     icu::Locale locale;
-    // The locale's own digits, looked up on first use: the numbering system is
-    // ICU data that no start-up page needs.
-    mutable std::optional<std::array<UChar32, 10>> digits;
     QStringList catalogues;
     // Locales whose catalogues stand in when this one has none (the rest of LANGUAGE).
     QStringList fallbacks;
@@ -155,11 +153,17 @@ struct MLocale::Private
     {
     }
 
-    const std::array<UChar32, 10> &localDigits() const
+    // The locale's own digits, looked up on first use and kept for every copy
+    // and thread: the numbering system is ICU data no start-up page needs.
+    std::array<UChar32, 10> localDigits() const
     {
-        if (!digits)
-            digits = numberingDigits(locale);
-        return *digits;
+        static QMutex mutex;
+        static QHash<QString, std::array<UChar32, 10>> known;
+        QMutexLocker lock(&mutex);
+        auto found = known.constFind(name);
+        if (found == known.constEnd())
+            found = known.insert(name, numberingDigits(locale));
+        return *found;
     }
 
     static std::array<UChar32, 10> numberingDigits(const icu::Locale &locale)
@@ -401,9 +405,10 @@ QString MLocale::toLatinNumbers(const QString &text) const
 
 QString MLocale::toLocalizedNumbers(const QString &text) const
 {
-    return mapCodePoints(text, [this](UChar32 c) {
+    const std::array<UChar32, 10> digits = d->localDigits();
+    return mapCodePoints(text, [&digits](UChar32 c) {
         const int value = decimalDigitValue(c);
-        return value >= 0 ? d->localDigits()[value] : c;
+        return value >= 0 ? digits[value] : c;
     });
 }
 
