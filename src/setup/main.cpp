@@ -5,7 +5,6 @@
 #include "mlocale.h"
 
 #include <TelepathyQt/Debug>
-#include <TelepathyQt/Types>
 
 #include <QCoreApplication>
 
@@ -16,7 +15,8 @@ int main(int argc, char **argv)
     keepOutOfCoreImages();
     auto *plugin = new QuiboAccountPlugin(argc, argv);
 
-    Tp::registerTypes();
+    // Telepathy's types are registered where a Telepathy object is first made
+    // (the validator, the store, the account link): the sign-in page needs none.
     // QUIBO_TP_DEBUG=1: Telepathy-Qt's own debug output, as other Telepathy programs offer.
     Tp::enableDebug(qEnvironmentVariable("QUIBO_TP_DEBUG") == QLatin1String("1"));
     Tp::enableWarnings(true);

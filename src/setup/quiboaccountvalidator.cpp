@@ -13,6 +13,7 @@
 #include <TelepathyQt/ContactFactory>
 #include <TelepathyQt/PendingConnection>
 #include <TelepathyQt/PendingReady>
+#include <TelepathyQt/Types>
 
 #include <QDBusConnection>
 #include <QDebug>
@@ -91,6 +92,7 @@ QuiboAccountValidator::QuiboAccountValidator(const QString &managerName, QuiboAc
         qCWarning(lcSetup) << "Quibo connection ended without a status reason";
         reportRefusal(Tp::ConnectionStatusReasonNoneSpecified);
     });
+    Tp::registerTypes();
     d->manager = Tp::ConnectionManager::create(
         QDBusConnection::sessionBus(), managerName,
         Tp::ConnectionFactory::create(QDBusConnection::sessionBus(), Tp::Features()),

@@ -270,10 +270,39 @@ private Q_SLOTS:
         QCOMPARE(opens, 1);
     }
 
-    // The sign-in page needs no photo index: its library (and what it brings
-    // along) is loaded only when the gallery opens the index.
-    void firstPageLoadsNoPhotoIndex()
+    // What the sign-in page does not use is loaded only when a later page needs
+    // it: the photo index when the gallery opens it. The rows marked as still
+    // loaded are linked into the program by the accounts framework and the
+    // validator until those move into a module loaded on demand; such a row
+    // fails once its library is no longer loaded, so that the mark goes too.
+    void firstPageLoadsOnlyWhatItNeeds_data()
     {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<bool>("stillLoaded");
+        QTest::newRow("photo index") << QStringLiteral("libtracker-sparql") << false;
+        QTest::newRow("Telepathy-Qt") << QStringLiteral("libtelepathy-qt5") << true;
+        QTest::newRow("sign-on client") << QStringLiteral("libsignon-qt5") << true;
+        QTest::newRow("sealing") << QStringLiteral("libsodium") << true;
+        QTest::newRow("network (Telepathy-Qt's)") << QStringLiteral("libQt5Network") << true;
+    }
+
+    void firstPageLoadsOnlyWhatItNeeds()
+    {
+        QFETCH(QString, library);
+        QFETCH(bool, stillLoaded);
+        const QString loads = firstPageLoads();
+        QVERIFY2(loads.contains(QLatin1String("file=libQt5Core")), "the loader's report is missing");
+        if (stillLoaded)
+            QEXPECT_FAIL("", "linked into the program, not yet loaded on demand", Continue);
+        QVERIFY2(!loads.contains(QLatin1String("file=") + library), qPrintable(library + QLatin1String(" was loaded")));
+    }
+
+private:
+    // The dynamic loader's report of the libraries the sign-in page loads, made once.
+    QString firstPageLoads()
+    {
+        if (!m_firstPageLoads.isEmpty())
+            return m_firstPageLoads;
         QTemporaryDir dir;
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -281,14 +310,13 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         p.start(m_program, {QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("page.png")),
                             QStringLiteral("--screenshot-delay"), QStringLiteral("100")});
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
-        const QString loads = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(loads.contains(QLatin1String("file=libQt5Core")), "the loader's report is missing");
-        QVERIFY2(!loads.contains(QLatin1String("file=libtracker-sparql")), "the photo index library was loaded");
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return QString();
+        m_firstPageLoads = QString::fromUtf8(p.readAllStandardError());
+        return m_firstPageLoads;
     }
 
-private:
+    QString m_firstPageLoads;
     QString m_program;
 };
 

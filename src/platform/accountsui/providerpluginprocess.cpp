@@ -27,6 +27,7 @@
 #include <TelepathyQt/Account>
 #include <TelepathyQt/Constants>
 #include <TelepathyQt/PendingOperation>
+#include <TelepathyQt/Types>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -394,6 +395,7 @@ void ProviderPluginProcess::discardAccount(bool storeQueued)
     if (!d->linkedPath.isEmpty()) {
         // Linked, then not saved: Mission Control would keep an account, enabled
         // and online, that the account database does not have.
+        Tp::registerTypes();
         Tp::AccountPtr linked = Tp::Account::create(TP_QT_ACCOUNT_MANAGER_BUS_NAME, d->linkedPath);
         d->linkedPath.clear();
         connect(linked->remove(), &Tp::PendingOperation::finished, this, [linked](Tp::PendingOperation *op) {

@@ -9,6 +9,7 @@
 #include <TelepathyQt/AccountManager>
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingReady>
+#include <TelepathyQt/Types>
 
 #include <QDebug>
 #include <QPointer>
@@ -93,6 +94,7 @@ void TelepathyEnabledSync::update(Accounts::AccountId id)
         return;
     ++d->outstanding;
     if (!d->telepathy) {
+        Tp::registerTypes();
         d->telepathy = Tp::AccountManager::create();
         connect(d->telepathy->becomeReady(), &Tp::PendingOperation::finished, this,
                 &TelepathyEnabledSync::onManagerReady);

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QPointer>
 #include <QTranslator>
 #include <QVector>
@@ -141,7 +143,6 @@ struct MLocale::Private
 {
     QString name;
     icu::Locale locale;
-    std::array<UChar32, 10> digits;
     QStringList catalogues;
     // Locales whose catalogues stand in when this one has none (the rest of LANGUAGE).
     QStringList fallbacks;
@@ -150,17 +151,36 @@ struct MLocale::Private
         : name(canonicalName(localeName))
         , locale(icuLocale(name))
     {
+    }
+
+    // The locale's own digits, looked up on first use and kept for every copy
+    // and thread: the numbering system is ICU data no start-up page needs.
+    std::array<UChar32, 10> localDigits() const
+    {
+        static QMutex mutex;
+        static QHash<QString, std::array<UChar32, 10>> known;
+        QMutexLocker lock(&mutex);
+        auto found = known.constFind(name);
+        if (found == known.constEnd())
+            found = known.insert(name, numberingDigits(locale));
+        return *found;
+    }
+
+    static std::array<UChar32, 10> numberingDigits(const icu::Locale &locale)
+    {
+        std::array<UChar32, 10> result;
         for (int i = 0; i < 10; ++i)
-            digits[i] = '0' + i;
+            result[i] = '0' + i;
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::NumberingSystem> system(icu::NumberingSystem::createInstance(locale, status));
         if (U_FAILURE(status) || !system || system->isAlgorithmic())
-            return;
+            return result;
         const icu::UnicodeString description = system->getDescription();
         if (description.countChar32() != 10)
-            return;
+            return result;
         for (int i = 0, index = 0; i < 10; ++i, index = description.moveIndex32(index, 1))
-            digits[i] = description.char32At(index);
+            result[i] = description.char32At(index);
+        return result;
     }
 
     // Translators of one catalogue, in search order: language, then English.
@@ -385,9 +405,10 @@ QString MLocale::toLatinNumbers(const QString &text) const
 
 QString MLocale::toLocalizedNumbers(const QString &text) const
 {
-    return mapCodePoints(text, [this](UChar32 c) {
+    const std::array<UChar32, 10> digits = d->localDigits();
+    return mapCodePoints(text, [&digits](UChar32 c) {
         const int value = decimalDigitValue(c);
-        return value >= 0 ? d->digits[value] : c;
+        return value >= 0 ? digits[value] : c;
     });
 }
 
