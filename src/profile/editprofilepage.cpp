@@ -1,6 +1,7 @@
 #include "editprofilepage.h"
 
 #include "countrynames.h"
+#include "outsidetext.h"
 #include "datepickersheet.h"
 #include "pageparts.h"
 #include "quiboheaderitem.h"
@@ -83,9 +84,11 @@ struct EditProfilePage::Private {
         profile.insert(QStringLiteral("adr"), address);
     }
 
+    // The fields show the service's text cleaned: one left as it was shown
+    // keeps the service's text in the map.
     void writeText(const QString &key, const MTextEdit *edit)
     {
-        if (profile.value(key).toString() != edit->text())
+        if (OutsideText::cleaned(profile.value(key).toString()) != edit->text())
             profile.insert(key, edit->text());
     }
 };
@@ -325,11 +328,11 @@ void EditProfilePage::fillFields()
         const QStringList emails = map.value(QStringLiteral("email")).toStringList();
         const QList<MTextEdit *> edits{d->email1, d->email2, d->email3};
         for (int i = 0; i < edits.size() && i < emails.size(); ++i)
-            edits.at(i)->setText(emails.at(i));
+            edits.at(i)->setText(OutsideText::cleaned(emails.at(i)));
     }
     const auto fillText = [&map](MTextEdit *edit, const QString &key) {
         if (map.contains(key))
-            edit->setText(map.value(key).toString());
+            edit->setText(OutsideText::cleaned(map.value(key).toString()));
     };
     fillText(d->mobile, phoneKey("cell"));
     fillText(d->phoneHome, phoneKey("home"));
@@ -350,9 +353,9 @@ void EditProfilePage::fillFields()
             d->address.append(QString());
     }
     if (!d->address.at(StateEntry).isEmpty())
-        d->state->setText(d->address.at(StateEntry));
+        d->state->setText(OutsideText::cleaned(d->address.at(StateEntry)));
     if (!d->address.at(CityEntry).isEmpty())
-        d->city->setText(d->address.at(CityEntry));
+        d->city->setText(OutsideText::cleaned(d->address.at(CityEntry)));
 
     const QString key = CountryNames::matchingKey(d->address.at(CountryEntry));
     const int countryIndex = key.isEmpty() ? -1 : d->country->model()->items().indexOf(CountryNames::displayName(key));
@@ -374,7 +377,9 @@ void EditProfilePage::onEmailAddressChanged()
 {
     const QStringList shown{d->email1->text(), d->email2->text(), d->email3->text()};
     const QStringList all = d->profile.value(QStringLiteral("email")).toStringList();
-    QStringList held = all.mid(0, shown.size());
+    QStringList held;
+    for (const QString &address : all.mid(0, shown.size()))
+        held.append(OutsideText::cleaned(address));
     while (held.size() < shown.size())
         held.append(QString());
     // Addresses beyond the three shown are the user's too, only not on
@@ -406,7 +411,7 @@ void EditProfilePage::onRegionChanged(int idx)
 
 void EditProfilePage::onStateChanged()
 {
-    if (d->address.at(StateEntry) == d->state->text())
+    if (OutsideText::cleaned(d->address.at(StateEntry)) == d->state->text())
         return;
     d->address[StateEntry] = d->state->text();
     d->writeAddress();
@@ -414,7 +419,7 @@ void EditProfilePage::onStateChanged()
 
 void EditProfilePage::onCityChanged()
 {
-    if (d->address.at(CityEntry) == d->city->text())
+    if (OutsideText::cleaned(d->address.at(CityEntry)) == d->city->text())
         return;
     d->address[CityEntry] = d->city->text();
     d->writeAddress();
