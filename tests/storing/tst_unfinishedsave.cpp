@@ -1,0 +1,176 @@
+// A process that ends in the middle of saving a new account (killed, crashed,
+// closed) leaves the account in the database, its identity in signond and
+// perhaps its Mission Control account; the clean-up of the next start undoes
+// them all, and leaves a save that another process is still making alone.
+#include "accountsfixture.h"
+#include "signalwait.h"
+#include "storingfixture.h"
+#include "zephraclient.h"
+
+#include "quiboaccountplugin.h"
+#include "quiboaccountsetupcontext.h"
+
+#include "networksessionmanager.h"
+#include "unfinishedsaves.h"
+
+#include <Accounts/Account>
+#include <Accounts/Manager>
+#include <Accounts/Service>
+
+#include <SignOn/Identity>
+
+#include <TelepathyQt/Account>
+#include <TelepathyQt/AccountManager>
+#include <TelepathyQt/PendingAccount>
+#include <TelepathyQt/PendingReady>
+#include <TelepathyQt/Types>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace ZephraTest;
+
+namespace {
+const QString Demo = QLatin1String(DemoName);
+
+// 1: the identity answers this program, 0: it does not, -1: no answer.
+int identityAnswers(quint32 id)
+{
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(id));
+    QSignalSpy info(identity.get(), &SignOn::Identity::info);
+    QSignalSpy error(identity.get(), &SignOn::Identity::error);
+    identity->queryInfo();
+    if (!SignalWait([&] { return !info.isEmpty() || !error.isEmpty(); })
+             .on(identity.get(), &SignOn::Identity::info)
+             .on(identity.get(), &SignOn::Identity::error)
+             .wait(10000))
+        return -1;
+    return info.isEmpty() ? 0 : 1;
+}
+} // namespace
+
+class TestUnfinishedSave : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void endedMidSave_data();
+    void endedMidSave();
+
+private:
+    QStringList telepathyAccountsOf(const QString &user);
+
+    int m_argc = 1;
+    char m_arg0[16] = "quiboplugin";
+    char *m_argv[2] = {m_arg0, nullptr};
+    Tp::AccountManagerPtr m_accounts;
+};
+
+void TestUnfinishedSave::initTestCase()
+{
+    qputenv("M_NO_ANIMATIONS", "1");
+    Tp::registerTypes();
+    QVERIFY(AccountsFixture::setUp());
+    AccountsUI::NetworkSessionManager::setBehaviour(AccountsUI::NetworkSessionManager::Ready);
+    QVERIFY(resetService());
+    m_accounts = Tp::AccountManager::create();
+    QVERIFY(finishes(m_accounts->becomeReady()));
+}
+
+void TestUnfinishedSave::cleanup()
+{
+    AccountsFixture::clear();
+    for (const Tp::AccountPtr &account : m_accounts->allAccounts())
+        QVERIFY(finishes(account->remove()));
+}
+
+QStringList TestUnfinishedSave::telepathyAccountsOf(const QString &user)
+{
+    QStringList paths;
+    for (const Tp::AccountPtr &account : m_accounts->allAccounts()) {
+        if (account->parameters().value(QStringLiteral("account")).toString() == user)
+            paths << account->objectPath();
+    }
+    return paths;
+}
+
+void TestUnfinishedSave::endedMidSave_data()
+{
+    QTest::addColumn<bool>("telepathyAccountMade"); // by the link, before the process ended
+    QTest::addColumn<bool>("otherProcessSaving");   // holds the save lock meanwhile
+    QTest::newRow("ended before the link") << false << false;
+    QTest::newRow("ended after Mission Control made its account") << true << false;
+    QTest::newRow("another process still saving") << true << true;
+}
+
+void TestUnfinishedSave::endedMidSave()
+{
+    QFETCH(bool, telepathyAccountMade);
+    QFETCH(bool, otherProcessSaving);
+    // A finished account of another user, linked, is not touched.
+    // Disabled: one Quibo account may be enabled.
+    Accounts::Account *finished = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("anna.berg"), false);
+    QVERIFY(finished);
+    Tp::PendingAccount *other = m_accounts->createAccount(QStringLiteral("zephra"), QStringLiteral("quibo"),
+                                                          QStringLiteral("anna.berg"),
+                                                          {{QStringLiteral("account"), QStringLiteral("anna.berg")}});
+    QVERIFY(finishes(other));
+    finished->selectService(finished->services().first());
+    finished->setValue(QStringLiteral("tmc-uid"), other->account()->objectPath());
+    QVERIFY(AccountsFixture::sync(finished));
+
+    // The process ends right after the account's first write.
+    Accounts::AccountId id = 0;
+    uint credentialsId = 0;
+    {
+        FrameworkRun run(m_argc, m_argv);
+        QVERIFY(run.open());
+        QSignalSpy synced(run.account, &Accounts::Account::synced);
+        run.signIn(Credentials::signIn(Demo, QLatin1String(DemoPassword)));
+        QVERIFY(synced.wait(30000));
+        id = run.account->id();
+        run.account->selectService(Accounts::Service());
+        credentialsId = run.account->value(QStringLiteral("CredentialsId")).toUInt();
+    }
+    QVERIFY(id != 0 && credentialsId != 0);
+    if (telepathyAccountMade) {
+        // The link had made it; its path never reached the database.
+        QTest::qWait(500);
+        if (telepathyAccountsOf(Demo).isEmpty()) {
+            QVERIFY(finishes(m_accounts->createAccount(QStringLiteral("zephra"), QStringLiteral("quibo"), Demo,
+                                                       {{QStringLiteral("account"), Demo}})));
+        }
+    }
+    // Half-made: in the database and in signond.
+    QVERIFY(AccountsFixture::manager()->accountList().contains(id));
+    QCOMPARE(identityAnswers(credentialsId), 1);
+
+    std::unique_ptr<AccountsUI::SaveLock> saving;
+    if (otherProcessSaving) {
+        saving.reset(new AccountsUI::SaveLock(AccountsUI::SaveLock::Shared, 0));
+        QVERIFY(saving->isHeld());
+    }
+    const int undone = AccountsUI::UnfinishedSaves::cleanUp();
+
+    const QStringList demoInTelepathy = telepathyAccountsOf(Demo);
+    if (otherProcessSaving) {
+        QCOMPARE(undone, -1);
+        QVERIFY(AccountsFixture::manager()->accountList().contains(id));
+        QCOMPARE(identityAnswers(credentialsId), 1);
+        QCOMPARE(demoInTelepathy.size(), 1);
+    } else {
+        QCOMPARE(undone, 1);
+        QVERIFY(!AccountsFixture::manager()->accountList().contains(id));
+        QCOMPARE(identityAnswers(credentialsId), 0);
+        QTRY_VERIFY(telepathyAccountsOf(Demo).isEmpty());
+    }
+    QVERIFY(AccountsFixture::manager()->accountList().contains(finished->id()));
+    QCOMPARE(telepathyAccountsOf(QStringLiteral("anna.berg")).size(), 1);
+}
+
+QTEST_MAIN(TestUnfinishedSave)
+#include "tst_unfinishedsave.moc"
