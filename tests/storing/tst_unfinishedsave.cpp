@@ -1,7 +1,8 @@
 // A process that ends in the middle of saving a new account (killed, crashed,
 // closed) leaves the account in the database, its identity in signond and
-// perhaps its Mission Control account; the clean-up of the next start undoes
-// them all, and leaves a save that another process is still making alone.
+// perhaps its Mission Control account, or an identity alone; the clean-up of
+// the next start undoes them all, and leaves a save that another process is
+// still making alone.
 #include "accountsfixture.h"
 #include "signalwait.h"
 #include "storingfixture.h"
@@ -18,6 +19,7 @@
 #include <Accounts/Service>
 
 #include <SignOn/Identity>
+#include <SignOn/IdentityInfo>
 
 #include <TelepathyQt/Account>
 #include <TelepathyQt/AccountManager>
@@ -49,6 +51,18 @@ int identityAnswers(quint32 id)
         return -1;
     return info.isEmpty() ? 0 : 1;
 }
+
+quint32 storeIdentity(const QString &token)
+{
+    SignOn::IdentityInfo info;
+    info.setAccessControlList(QStringList() << token);
+    info.setOwner(token);
+    info.setUserName(QStringLiteral("probe"));
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::newIdentity(info));
+    QSignalSpy stored(identity.get(), &SignOn::Identity::credentialsStored);
+    identity->storeCredentials(info);
+    return stored.wait(20000) ? stored.first().at(0).toUInt() : 0;
+}
 } // namespace
 
 class TestUnfinishedSave : public QObject
@@ -60,6 +74,8 @@ private Q_SLOTS:
     void cleanup();
     void endedMidSave_data();
     void endedMidSave();
+    void identitiesNoAccountNames_data();
+    void identitiesNoAccountNames();
 
 private:
     QStringList telepathyAccountsOf(const QString &user);
@@ -170,6 +186,48 @@ void TestUnfinishedSave::endedMidSave()
     }
     QVERIFY(AccountsFixture::manager()->accountList().contains(finished->id()));
     QCOMPARE(telepathyAccountsOf(QStringLiteral("anna.berg")).size(), 1);
+}
+
+void TestUnfinishedSave::identitiesNoAccountNames_data()
+{
+    QTest::addColumn<bool>("otherProcessSaving");
+    QTest::newRow("no other process saving") << false;
+    QTest::newRow("another process still saving") << true;
+}
+
+// signond stored an identity for a process that had ended, or the process
+// ended before its account was written: the next start removes it, and
+// keeps every identity an account names, in its own or its service's
+// settings.
+void TestUnfinishedSave::identitiesNoAccountNames()
+{
+    QFETCH(bool, otherProcessSaving);
+    QuiboAccountPlugin plugin(m_argc, m_argv);
+    const QString token = plugin.credentialsToken();
+    const quint32 orphan = storeIdentity(token);
+    const quint32 namedGlobally = storeIdentity(token);
+    const quint32 namedByService = storeIdentity(token);
+    QVERIFY(orphan && namedGlobally && namedByService);
+
+    Accounts::Account *first = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("anna.berg"), false);
+    first->selectService(Accounts::Service());
+    first->setValue(QStringLiteral("CredentialsId"), int(namedGlobally));
+    QVERIFY(AccountsFixture::sync(first));
+    Accounts::Account *second = AccountsFixture::createAccount(QStringLiteral("quibo"), QStringLiteral("mikko.salo"), false);
+    second->selectService(second->services().first());
+    second->setValue(QStringLiteral("parameters/CredentialsId"), uint(namedByService));
+    QVERIFY(AccountsFixture::sync(second));
+
+    std::unique_ptr<AccountsUI::SaveLock> saving;
+    if (otherProcessSaving) {
+        saving.reset(new AccountsUI::SaveLock(AccountsUI::SaveLock::Shared, 0));
+        QVERIFY(saving->isHeld());
+    }
+    AccountsUI::UnfinishedSaves::cleanUp(token);
+
+    QCOMPARE(identityAnswers(orphan), otherProcessSaving ? 1 : 0);
+    QCOMPARE(identityAnswers(namedGlobally), 1);
+    QCOMPARE(identityAnswers(namedByService), 1);
 }
 
 QTEST_MAIN(TestUnfinishedSave)

@@ -215,6 +215,11 @@ AbstractAccountSetupContext *ProviderPluginProcess::accountSetupContext(Accounts
     return nullptr;
 }
 
+QString ProviderPluginProcess::credentialsToken() const
+{
+    return QString();
+}
+
 MApplicationPage *ProviderPluginProcess::mainPage()
 {
     if (!d->page)
@@ -581,7 +586,7 @@ int ProviderPluginProcess::exec()
         return refuse(problem, screenshotFile, screenshotDelay);
     // What a process that ended while saving left behind goes before any
     // page looks at the accounts.
-    UnfinishedSaves::cleanUp();
+    UnfinishedSaves::cleanUp(credentialsToken());
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;

@@ -16,6 +16,10 @@
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/PendingReady>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,6 +199,59 @@ bool removeAccount(Accounts::Account *account)
     return answered && synced;
 }
 
+// The ids of the identities of `token`, from the sign-on store's extension.
+bool identitiesOf(const QString &token, QList<uint> *ids)
+{
+    qDBusRegisterMetaType<QList<uint>>();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("com.google.code.AccountsSSO.SingleSignOn"), QStringLiteral("/org/quibo/SignOn/TokenIdentities"),
+        QStringLiteral("org.quibo.SignOn.TokenIdentities"), QStringLiteral("IdentitiesOf"));
+    call << token;
+    const QDBusReply<QList<uint>> reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, waitLimitMs("QUIBO_CREDENTIALS_TIMEOUT_MS", 30000));
+    if (!reply.isValid()) {
+        qCWarning(lcAccountsUi) << "AccountsUI: the sign-on store does not list its identities:"
+                                << reply.error().name();
+        return false;
+    }
+    *ids = reply.value();
+    return true;
+}
+
+// Identities of the token that no account names: stored by a process that
+// ended before its account was (signond may even answer after the end).
+int sweepIdentities(const QString &token)
+{
+    QList<uint> ids;
+    if (!identitiesOf(token, &ids))
+        return 0;
+    QSet<uint> named;
+    Accounts::Manager *manager = AccountsManager::instance();
+    const Accounts::AccountIdList accounts = manager->accountList();
+    for (Accounts::AccountId id : accounts) {
+        Accounts::Account *account = manager->account(id);
+        if (!account)
+            continue;
+        account->selectService(Accounts::Service());
+        named << account->value(QStringLiteral("CredentialsId")).toUInt();
+        const Accounts::ServiceList services = account->services();
+        for (const Accounts::Service &service : services) {
+            account->selectService(service);
+            named << account->value(QStringLiteral("parameters/CredentialsId")).toUInt();
+        }
+        account->selectService(Accounts::Service());
+    }
+    int removed = 0;
+    for (uint id : qAsConst(ids)) {
+        if (named.contains(id))
+            continue;
+        qCWarning(lcAccountsUi) << "AccountsUI: removing credentials" << id << "that no account names";
+        if (removeIdentity(id))
+            ++removed;
+    }
+    return removed;
+}
+
 } // namespace
 
 QString markKey()
@@ -214,7 +271,7 @@ void unmark(Accounts::Account *account)
     account->remove(markKey());
 }
 
-int cleanUp()
+int cleanUp(const QString &credentialsToken)
 {
     const SaveLock lock(SaveLock::Alone, 0);
     if (!lock.isHeld()) {
@@ -248,18 +305,20 @@ int cleanUp()
         else if (!m.linkedPath.isEmpty())
             named << m.linkedPath;
     }
-    if (marked.isEmpty())
-        return 0;
-    qCWarning(lcAccountsUi) << "AccountsUI: undoing" << marked.size() << "account(s) an ended process left unfinished";
-    if (!removeTelepathyAccounts(marked, named))
-        return 0;
     int undone = 0;
-    for (const Marked &m : qAsConst(marked)) {
-        // The entry, and with it the mark, goes last: what is not undone now
-        // is found again at the next start.
-        if (removeIdentity(m.credentialsId) && removeAccount(m.account))
-            ++undone;
+    if (!marked.isEmpty()) {
+        qCWarning(lcAccountsUi) << "AccountsUI: undoing" << marked.size() << "account(s) an ended process left unfinished";
+        if (!removeTelepathyAccounts(marked, named))
+            return 0;
+        for (const Marked &m : qAsConst(marked)) {
+            // The entry, and with it the mark, goes last: what is not undone
+            // now is found again at the next start.
+            if (removeIdentity(m.credentialsId) && removeAccount(m.account))
+                ++undone;
+        }
     }
+    if (!credentialsToken.isEmpty())
+        sweepIdentities(credentialsToken);
     return undone;
 }
 

@@ -40,10 +40,12 @@ QString markKey();
 void mark(Accounts::Account *account);
 void unmark(Accounts::Account *account);
 
-// Undoes every marked account, unless another process is saving one; each
-// wait on another process is bounded. The number of accounts undone, -1 when
-// another process holds the lock.
-int cleanUp();
+// Undoes every marked account, then removes the identities of
+// `credentialsToken` (none when empty) that no account names; not while
+// another process is saving an account. Each wait on another process is
+// bounded. The number of accounts undone, -1 when another process holds the
+// lock.
+int cleanUp(const QString &credentialsToken = QString());
 
 } // namespace UnfinishedSaves
 
