@@ -27,7 +27,10 @@
 #include <TelepathyQt/PendingReady>
 #include <TelepathyQt/Types>
 
+#include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -76,6 +79,7 @@ private Q_SLOTS:
     void endedMidSave();
     void identitiesNoAccountNames_data();
     void identitiesNoAccountNames();
+    void programStartCleansUp();
 
 private:
     QStringList telepathyAccountsOf(const QString &user);
@@ -228,6 +232,34 @@ void TestUnfinishedSave::identitiesNoAccountNames()
     QCOMPARE(identityAnswers(orphan), otherProcessSaving ? 1 : 0);
     QCOMPARE(identityAnswers(namedGlobally), 1);
     QCOMPARE(identityAnswers(namedByService), 1);
+}
+
+// The program does it all when it starts, before its window shows.
+void TestUnfinishedSave::programStartCleansUp()
+{
+    QuiboAccountPlugin plugin(m_argc, m_argv);
+    const quint32 orphan = storeIdentity(plugin.credentialsToken());
+    const quint32 halfMadesIdentity = storeIdentity(plugin.credentialsToken());
+    QVERIFY(orphan && halfMadesIdentity);
+    Accounts::Account *halfMade = AccountsFixture::createAccount(QStringLiteral("quibo"), Demo, false);
+    AccountsUI::UnfinishedSaves::mark(halfMade);
+    halfMade->setValue(QStringLiteral("CredentialsId"), int(halfMadesIdentity));
+    QVERIFY(AccountsFixture::sync(halfMade));
+    const Accounts::AccountId id = halfMade->id();
+
+    QTemporaryDir dir;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QDir(qEnvironmentVariable("QUIBO_BIN_DIR")).filePath(QStringLiteral("quiboplugin")),
+                  {QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("shown.png")),
+                   QStringLiteral("--screenshot-delay"), QStringLiteral("0")});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+
+    QVERIFY(waitUntil(AccountsFixture::manager(), &Accounts::Manager::accountRemoved,
+                      [id] { return !AccountsFixture::manager()->accountList().contains(id); }, 10000));
+    QCOMPARE(identityAnswers(halfMadesIdentity), 0);
+    QCOMPARE(identityAnswers(orphan), 0);
 }
 
 QTEST_MAIN(TestUnfinishedSave)
