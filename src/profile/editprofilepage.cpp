@@ -1,10 +1,11 @@
 #include "editprofilepage.h"
 
 #include "countrynames.h"
-#include "outsidetext.h"
 #include "datepickersheet.h"
 #include "pageparts.h"
 #include "quiboheaderitem.h"
+
+#include "outsidetext.h"
 
 #include "maction.h"
 #include "mapplicationwindow.h"
@@ -377,15 +378,16 @@ void EditProfilePage::onEmailAddressChanged()
 {
     const QStringList shown{d->email1->text(), d->email2->text(), d->email3->text()};
     const QStringList all = d->profile.value(QStringLiteral("email")).toStringList();
-    QStringList held;
-    for (const QString &address : all.mid(0, shown.size()))
-        held.append(OutsideText::cleaned(address));
-    while (held.size() < shown.size())
-        held.append(QString());
+    QStringList held, written;
+    for (int i = 0; i < shown.size(); ++i) {
+        held.append(all.value(i));
+        // An address left as it was shown stays as the service has it.
+        written.append(OutsideText::cleaned(held.last()) == shown.at(i) ? held.last() : shown.at(i));
+    }
     // Addresses beyond the three shown are the user's too, only not on
     // this page: they stay as they came.
-    if (held != shown)
-        d->profile.insert(QStringLiteral("email"), shown + all.mid(shown.size()));
+    if (written != held)
+        d->profile.insert(QStringLiteral("email"), written + all.mid(shown.size()));
 }
 
 void EditProfilePage::onMobileNumberChanged()

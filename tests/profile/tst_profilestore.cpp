@@ -76,6 +76,7 @@ private Q_SLOTS:
     void unshownPartsGoBackAsReceived();
     void serviceTextShownCleaned_data();
     void serviceTextShownCleaned();
+    void editBesideServiceText();
 
 private:
     Tp::AccountPtr m_account;
@@ -252,6 +253,30 @@ void TestProfileStore::serviceTextShownCleaned()
     UI_VERIFY(*run.ui, click(run.edit(edit)));
     UI_VERIFY(*run.ui, click(qtTrId("qtn_quib_save_button")));
     QCOMPARE(run.page->profileDetails(), handedIn);
+}
+
+// The user changes the second address; the first, shown cleaned and left
+// alone, goes back as the service has it.
+void TestProfileStore::editBesideServiceText()
+{
+    const QString hostile = QString(QChar(0x202E)) + QStringLiteral("gro.elpmaxe@\x1bnna");
+    QVERIFY(changeDemo([&hostile](QJsonObject &user) {
+        user[QStringLiteral("profile")] = QJsonArray{profileField("email", {}, {hostile}),
+                                                     profileField("email", {}, {"b@example.org"})};
+    }));
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    QVERIFY(startStore(&store, &watcher, m_account));
+    QVERIFY(loadAccountData(&store, &watcher));
+    QTRY_COMPARE(store.profileDetails().value(QStringLiteral("email")).toStringList().size(), 2);
+
+    ProfilePageRun run;
+    QVERIFY(run.open(store.profileDetails()));
+    QCOMPARE(run.edit(0)->text(), QStringLiteral("gro.elpmaxe@nna"));
+    QVERIFY(run.replaceText(run.edit(1), QStringLiteral("c@example.org")));
+    UI_VERIFY(*run.ui, click(qtTrId("qtn_quib_save_button")));
+    QCOMPARE(run.page->profileDetails().value(QStringLiteral("email")).toStringList(),
+             (QStringList{hostile, QStringLiteral("c@example.org"), QString()}));
 }
 
 QTEST_MAIN(TestProfileStore)
