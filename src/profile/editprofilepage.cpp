@@ -5,6 +5,8 @@
 #include "pageparts.h"
 #include "quiboheaderitem.h"
 
+#include "outsidetext.h"
+
 #include "maction.h"
 #include "mapplicationwindow.h"
 #include "mcombobox.h"
@@ -83,9 +85,11 @@ struct EditProfilePage::Private {
         profile.insert(QStringLiteral("adr"), address);
     }
 
+    // The fields show the service's text cleaned: one left as it was shown
+    // keeps the service's text in the map.
     void writeText(const QString &key, const MTextEdit *edit)
     {
-        if (profile.value(key).toString() != edit->text())
+        if (OutsideText::cleaned(profile.value(key).toString()) != edit->text())
             profile.insert(key, edit->text());
     }
 };
@@ -325,11 +329,11 @@ void EditProfilePage::fillFields()
         const QStringList emails = map.value(QStringLiteral("email")).toStringList();
         const QList<MTextEdit *> edits{d->email1, d->email2, d->email3};
         for (int i = 0; i < edits.size() && i < emails.size(); ++i)
-            edits.at(i)->setText(emails.at(i));
+            edits.at(i)->setText(OutsideText::cleaned(emails.at(i)));
     }
     const auto fillText = [&map](MTextEdit *edit, const QString &key) {
         if (map.contains(key))
-            edit->setText(map.value(key).toString());
+            edit->setText(OutsideText::cleaned(map.value(key).toString()));
     };
     fillText(d->mobile, phoneKey("cell"));
     fillText(d->phoneHome, phoneKey("home"));
@@ -350,9 +354,9 @@ void EditProfilePage::fillFields()
             d->address.append(QString());
     }
     if (!d->address.at(StateEntry).isEmpty())
-        d->state->setText(d->address.at(StateEntry));
+        d->state->setText(OutsideText::cleaned(d->address.at(StateEntry)));
     if (!d->address.at(CityEntry).isEmpty())
-        d->city->setText(d->address.at(CityEntry));
+        d->city->setText(OutsideText::cleaned(d->address.at(CityEntry)));
 
     const QString key = CountryNames::matchingKey(d->address.at(CountryEntry));
     const int countryIndex = key.isEmpty() ? -1 : d->country->model()->items().indexOf(CountryNames::displayName(key));
@@ -374,13 +378,16 @@ void EditProfilePage::onEmailAddressChanged()
 {
     const QStringList shown{d->email1->text(), d->email2->text(), d->email3->text()};
     const QStringList all = d->profile.value(QStringLiteral("email")).toStringList();
-    QStringList held = all.mid(0, shown.size());
-    while (held.size() < shown.size())
-        held.append(QString());
+    QStringList held, written;
+    for (int i = 0; i < shown.size(); ++i) {
+        held.append(all.value(i));
+        // An address left as it was shown stays as the service has it.
+        written.append(OutsideText::cleaned(held.last()) == shown.at(i) ? held.last() : shown.at(i));
+    }
     // Addresses beyond the three shown are the user's too, only not on
     // this page: they stay as they came.
-    if (held != shown)
-        d->profile.insert(QStringLiteral("email"), shown + all.mid(shown.size()));
+    if (written != held)
+        d->profile.insert(QStringLiteral("email"), written + all.mid(shown.size()));
 }
 
 void EditProfilePage::onMobileNumberChanged()
@@ -406,7 +413,7 @@ void EditProfilePage::onRegionChanged(int idx)
 
 void EditProfilePage::onStateChanged()
 {
-    if (d->address.at(StateEntry) == d->state->text())
+    if (OutsideText::cleaned(d->address.at(StateEntry)) == d->state->text())
         return;
     d->address[StateEntry] = d->state->text();
     d->writeAddress();
@@ -414,7 +421,7 @@ void EditProfilePage::onStateChanged()
 
 void EditProfilePage::onCityChanged()
 {
-    if (d->address.at(CityEntry) == d->city->text())
+    if (OutsideText::cleaned(d->address.at(CityEntry)) == d->city->text())
         return;
     d->address[CityEntry] = d->city->text();
     d->writeAddress();

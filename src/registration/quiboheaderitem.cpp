@@ -1,5 +1,7 @@
 #include "quiboheaderitem.h"
 
+#include "outsidetext.h"
+
 #include "mimagewidget.h"
 #include "mlabel.h"
 
@@ -63,5 +65,6 @@ void QuiboHeaderItemWithSubtitle::setTitle(const QString &text)
 
 void QuiboHeaderItemWithSubtitle::setSubtitle(const QString &text)
 {
-    d->subtitle->setText(text);
+    // The account's name, as the service or the database hands it over.
+    d->subtitle->setText(OutsideText::cleaned(text));
 }

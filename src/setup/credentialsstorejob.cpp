@@ -12,8 +12,9 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-const QString accessToken = QStringLiteral("account-plugin-quibo::quibo-access");
+QString CredentialsStoreJob::accessToken()
+{
+    return QStringLiteral("account-plugin-quibo::quibo-access");
 }
 
 struct CredentialsStoreJob::Private {
@@ -50,8 +51,8 @@ void CredentialsStoreJob::start(const QString &userName, const QString &password
     SignOn::IdentityInfo info;
     info.setCaption(qtTrId("qtn_quib_quibo"));
     info.setMethod(QStringLiteral("password"), QStringList() << QStringLiteral("password"));
-    info.setAccessControlList(QStringList() << accessToken);
-    info.setOwner(accessToken);
+    info.setAccessControlList(QStringList() << accessToken());
+    info.setOwner(accessToken());
     info.setUserName(userName);
     info.setSecret(password, true);
     d->identity = SignOn::Identity::newIdentity(info, this);

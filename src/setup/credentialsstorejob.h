@@ -21,6 +21,9 @@ public:
     explicit CredentialsStoreJob(QObject *parent);
     ~CredentialsStoreJob() override;
 
+    // The token the identities are stored under, theirs alone.
+    static QString accessToken();
+
     void start(const QString &userName, const QString &password);
     // The account is not saved: what was stored goes, now or when it arrives.
     void discard();

@@ -1,6 +1,7 @@
 #include "quiboaccountplugin.h"
 
 #include "quiboaccountsetupcontext.h"
+#include "credentialsstorejob.h"
 
 QuiboAccountPlugin::QuiboAccountPlugin(int &argc, char **argv)
     : AccountsUI::NProviderPluginProcess(argc, argv)
@@ -12,4 +13,9 @@ AccountsUI::AbstractAccountSetupContext *QuiboAccountPlugin::accountSetupContext
                                                                                  QObject *parent)
 {
     return new QuiboAccountSetupContext(account, type, parent);
+}
+
+QString QuiboAccountPlugin::credentialsToken() const
+{
+    return CredentialsStoreJob::accessToken();
 }

@@ -13,6 +13,7 @@ public:
     AccountsUI::AbstractAccountSetupContext *accountSetupContext(Accounts::Account *account,
                                                                  AccountsUI::SetupType type,
                                                                  QObject *parent) override;
+    QString credentialsToken() const override;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "editprofilepage.h"
 #include "quiboaccountsettingsstore.h"
 
+#include "mlabel.h"
 #include "mtextedit.h"
 
 #include <TelepathyQt/Debug>
@@ -73,6 +74,9 @@ private Q_SLOTS:
     void noteAndBirthdayReachTheService();
     void unshownPartsGoBackAsReceived_data();
     void unshownPartsGoBackAsReceived();
+    void serviceTextShownCleaned_data();
+    void serviceTextShownCleaned();
+    void editBesideServiceText();
 
 private:
     Tp::AccountPtr m_account;
@@ -199,6 +203,80 @@ void TestProfileStore::unshownPartsGoBackAsReceived()
         // In any order: the order sent is the map's, tested with the conversion.
         QCOMPARE(sortedFields(userState(Demo).value(QStringLiteral("profile")).toArray()), sortedFields(expected));
     }
+}
+
+void TestProfileStore::serviceTextShownCleaned_data()
+{
+    QTest::addColumn<QJsonObject>("field"); // as the service holds it
+    QTest::addColumn<QString>("key");       // in the page's map
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("shown");
+    const QString hostile = QString(QChar(0x202E)) + QStringLiteral("gro.elp\x01\x1bmaxe\nend");
+    const QString shown = QStringLiteral("gro.elpmaxe end");
+    QTest::newRow("note") << profileField("note", {}, {hostile}) << QStringLiteral("note") << 9 << shown;
+    QTest::newRow("web page") << profileField("url", {}, {hostile}) << QStringLiteral("url") << 8 << shown;
+    QTest::newRow("e-mail") << profileField("email", {}, {hostile}) << QStringLiteral("email") << 0 << shown;
+    QTest::newRow("city") << profileField("adr", {}, {"", "", "", hostile, "", "", ""}) << QStringLiteral("adr") << 7 << shown;
+    QTest::newRow("state") << profileField("adr", {}, {"", "", "", "", hostile, "", ""}) << QStringLiteral("adr") << 6 << shown;
+}
+
+// The service's text on the page has no controls and no direction
+// overrides, nor has the account name in the header; a field the user only
+// passes through keeps the service's own text.
+void TestProfileStore::serviceTextShownCleaned()
+{
+    QFETCH(QJsonObject, field);
+    QFETCH(QString, key);
+    QFETCH(int, edit);
+    QFETCH(QString, shown);
+    QVERIFY(changeDemo([&field](QJsonObject &user) { user[QStringLiteral("profile")] = QJsonArray{field}; }));
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    QVERIFY(startStore(&store, &watcher, m_account));
+    QVERIFY(loadAccountData(&store, &watcher));
+    QTRY_VERIFY(store.profileDetails().contains(key));
+    const QVariantMap handedIn = store.profileDetails();
+
+    ProfilePageRun run;
+    run.page->setAccountName(QString(QChar(0x202E)) + QStringLiteral("resu.\x07omed"));
+    QVERIFY(run.open(handedIn));
+    QCOMPARE(run.edit(edit)->text(), shown);
+    bool named = false;
+    for (MLabel *label : run.ui->findAll<MLabel>()) {
+        const QString text = label->text();
+        QVERIFY2(!text.contains(QChar(0x202E)) && !text.contains(QChar(7)), qPrintable(text.toUtf8().toPercentEncoding()));
+        named = named || text == QLatin1String("resu.omed");
+    }
+    QVERIFY(named);
+
+    QVERIFY(run.reveal(run.edit(edit)));
+    UI_VERIFY(*run.ui, click(run.edit(edit)));
+    UI_VERIFY(*run.ui, click(qtTrId("qtn_quib_save_button")));
+    QCOMPARE(run.page->profileDetails(), handedIn);
+}
+
+// The user changes the second address; the first, shown cleaned and left
+// alone, goes back as the service has it.
+void TestProfileStore::editBesideServiceText()
+{
+    const QString hostile = QString(QChar(0x202E)) + QStringLiteral("gro.elpmaxe@\x1bnna");
+    QVERIFY(changeDemo([&hostile](QJsonObject &user) {
+        user[QStringLiteral("profile")] = QJsonArray{profileField("email", {}, {hostile}),
+                                                     profileField("email", {}, {"b@example.org"})};
+    }));
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    QVERIFY(startStore(&store, &watcher, m_account));
+    QVERIFY(loadAccountData(&store, &watcher));
+    QTRY_COMPARE(store.profileDetails().value(QStringLiteral("email")).toStringList().size(), 2);
+
+    ProfilePageRun run;
+    QVERIFY(run.open(store.profileDetails()));
+    QCOMPARE(run.edit(0)->text(), QStringLiteral("gro.elpmaxe@nna"));
+    QVERIFY(run.replaceText(run.edit(1), QStringLiteral("c@example.org")));
+    UI_VERIFY(*run.ui, click(qtTrId("qtn_quib_save_button")));
+    QCOMPARE(run.page->profileDetails().value(QStringLiteral("email")).toStringList(),
+             (QStringList{hostile, QStringLiteral("c@example.org"), QString()}));
 }
 
 QTEST_MAIN(TestProfileStore)

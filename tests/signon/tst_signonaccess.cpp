@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
@@ -25,6 +27,8 @@ const QString Service = QStringLiteral("com.google.code.AccountsSSO.SingleSignOn
 const QString DaemonPath = QStringLiteral("/com/google/code/AccountsSSO/SingleSignOn");
 const QString Daemon = QStringLiteral("com.google.code.AccountsSSO.SingleSignOn.AuthService");
 const QString SessionIface = QStringLiteral("com.google.code.AccountsSSO.SingleSignOn.AuthSession");
+const QString IdentitiesPath = QStringLiteral("/org/quibo/SignOn/TokenIdentities");
+const QString IdentitiesInterface = QStringLiteral("org.quibo.SignOn.TokenIdentities");
 const QString Name = QStringLiteral("probe.user");
 const QString Secret = QStringLiteral("Probe-Secret-7");
 
@@ -76,6 +80,8 @@ private Q_SLOTS:
     void initTestCase();
     void holderReadsTheSecret();
     void holderRefusedOnTheSharedBus();
+    void identitiesOfAToken_data();
+    void identitiesOfAToken();
     void foreignProgram_data();
     void foreignProgram();
     void dbusSend_data();
@@ -138,6 +144,35 @@ void TestSignonAccess::holderRefusedOnTheSharedBus()
     }
 }
 
+void TestSignonAccess::identitiesOfAToken_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("the holder's own") << Token << true;
+    QTest::newRow("another governed token") << QStringLiteral("telepathy-zephra::credentials-id") << false;
+    QTest::newRow("a token no policy names") << QStringLiteral("nobody::at-all") << false;
+}
+
+// signond lists identities to nobody; the extension gives a holder of a
+// token the ids of that token's identities, and nothing else.
+void TestSignonAccess::identitiesOfAToken()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, listed);
+    qDBusRegisterMetaType<QList<uint>>();
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, IdentitiesPath, IdentitiesInterface,
+                                                       QStringLiteral("IdentitiesOf"));
+    call << token;
+    const QDBusReply<QList<uint>> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
+    if (!listed) {
+        QVERIFY(!reply.isValid());
+        QVERIFY2(reply.error().name().endsWith(QLatin1String("Error.PermissionDenied")), qPrintable(reply.error().name()));
+        return;
+    }
+    QVERIFY2(reply.isValid(), qPrintable(reply.error().message()));
+    QVERIFY2(reply.value().contains(m_id), qPrintable(QString::number(reply.value().size())));
+}
+
 void TestSignonAccess::foreignProgram_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -180,6 +215,8 @@ void TestSignonAccess::dbusSend_data()
     QTest::newRow("getAuthSessionObjectPath")
         << QStringList{DaemonPath, daemon + "getAuthSessionObjectPath", id, "string:", "string:password"};
     QTest::newRow("clear") << QStringList{DaemonPath, daemon + "clear"};
+    QTest::newRow("identities of the token")
+        << QStringList{IdentitiesPath, IdentitiesInterface + ".IdentitiesOf", "string:" + Token};
 }
 
 void TestSignonAccess::dbusSend()

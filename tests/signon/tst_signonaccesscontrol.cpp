@@ -1,10 +1,12 @@
 // signond's access control of ours in-process, over a real private socket
 // (the peer is this very process): what it grants by the policy, and that a
 // store it refuses can write neither signond's database nor a secret until
-// the call is over.
+// the call is over; and which identities of signond's database a token's
+// holder is told of.
 #include "signonaccesscontrol.h"
 #include "signonpolicy.h"
 #include "signonsecretsstorage.h"
+#include "signontokenidentities.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +85,8 @@ private Q_SLOTS:
     void grants();
     void store_data();
     void store();
+    void identitiesOfAToken_data();
+    void identitiesOfAToken();
 
 private:
     QVariant call(const QString &method, const QVariantList &arguments);
@@ -199,6 +204,53 @@ void TestSignonAccessControl::store()
     QCOMPARE(m_probe.writable, !refused);
     QCOMPARE(m_probe.secretWritten, !refused);
     QTRY_VERIFY(canWrite(m_probe.database));
+}
+
+void TestSignonAccessControl::identitiesOfAToken_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QList<uint>>("ids");
+    // 1: owned by the token; 2: the token in its access list only; 3:
+    // another token's alone; 4: both tokens; 5: no token at all.
+    QTest::newRow("the token") << Token << QList<uint>{1, 2, 4};
+    QTest::newRow("the other token") << QStringLiteral("other::token") << QList<uint>{3, 4};
+    QTest::newRow("a token with none") << QStringLiteral("none::token") << QList<uint>{};
+}
+
+void TestSignonAccessControl::identitiesOfAToken()
+{
+    QFETCH(QString, token);
+    QFETCH(QList<uint>, ids);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("signon.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const char *statement :
+             {"CREATE TABLE CREDENTIALS(id INTEGER PRIMARY KEY AUTOINCREMENT, caption TEXT, username TEXT, flags INTEGER, type INTEGER)",
+              "CREATE TABLE TOKENS(id INTEGER PRIMARY KEY AUTOINCREMENT, token TEXT UNIQUE)",
+              "CREATE TABLE OWNER(rowid INTEGER PRIMARY KEY AUTOINCREMENT, identity_id INTEGER, token_id INTEGER)",
+              "CREATE TABLE ACL(rowid INTEGER PRIMARY KEY AUTOINCREMENT, identity_id INTEGER, method_id INTEGER, "
+              "mechanism_id INTEGER, token_id INTEGER)",
+              "INSERT INTO CREDENTIALS(id, username) VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e')",
+              "INSERT INTO TOKENS(id, token) VALUES (1, 'account-plugin-quibo::quibo-access'), (2, 'other::token'), "
+              "(3, 'none::token')",
+              "INSERT INTO OWNER(identity_id, token_id) VALUES (1, 1), (3, 2), (4, 2)",
+              "INSERT INTO ACL(identity_id, token_id) VALUES (1, 1), (2, 1), (3, 2), (4, 1)"})
+            QVERIFY2(q.exec(QLatin1String(statement)), qPrintable(q.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+
+    QList<uint> found;
+    QVERIFY(SignonTokenIdentities::identitiesOf(path, token, &found));
+    QCOMPARE(found, ids);
+    // No database of signond's: nothing to read, and none is made.
+    QList<uint> none;
+    QVERIFY(!SignonTokenIdentities::identitiesOf(dir.filePath(QStringLiteral("missing.db")), token, &none));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing.db"))));
 }
 
 QTEST_GUILESS_MAIN(TestSignonAccessControl)

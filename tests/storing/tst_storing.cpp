@@ -19,6 +19,7 @@
 #include "abstractsetupcontext.h"
 #include "infobanner.h"
 #include "networksessionmanager.h"
+#include "unfinishedsaves.h"
 
 #include <Accounts/Account>
 #include <Accounts/Manager>
@@ -233,6 +234,8 @@ void TestStoring::newAccountStored()
     stored->selectService(Accounts::Service());
     QVERIFY(stored->enabled());
     QCOMPARE(stored->valueAsString(QStringLiteral("username")), credentials.name);
+    // Finished: no start of the plugin takes it for one a process left half-made.
+    QVERIFY(!stored->value(AccountsUI::UnfinishedSaves::markKey()).isValid());
     const QVariant globalId = stored->value(QStringLiteral("CredentialsId"));
     QCOMPARE(globalId.userType(), int(QMetaType::Int));
     const uint credentialsId = globalId.toUInt();

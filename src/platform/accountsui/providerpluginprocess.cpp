@@ -7,6 +7,7 @@
 #include "prerequisites.h"
 #include "telepathyaccountlink.h"
 #include "telepathyenabledsync.h"
+#include "unfinishedsaves.h"
 #include "waitlimit.h"
 
 #include "maction.h"
@@ -159,6 +160,9 @@ struct ProviderPluginProcess::Private {
     // Shown while the account is saved and linked, which may take the whole
     // time limit; the pages behind it take no input meanwhile.
     QPointer<MDialog> savingProgress;
+    // Held from the first save of a new account until the process ends, so
+    // that no other process's clean-up takes the save for an unfinished one.
+    std::unique_ptr<SaveLock> saveLock;
 };
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
@@ -210,6 +214,11 @@ ProviderPluginProcess *ProviderPluginProcess::instance()
 AbstractAccountSetupContext *ProviderPluginProcess::accountSetupContext(Accounts::Account *, SetupType, QObject *)
 {
     return nullptr;
+}
+
+QString ProviderPluginProcess::credentialsToken() const
+{
+    return QString();
 }
 
 MApplicationPage *ProviderPluginProcess::mainPage()
@@ -298,8 +307,14 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
 
 void ProviderPluginProcess::onValidated()
 {
-    if (d->type == CreateNew)
-        d->context->store();
+    if (d->type != CreateNew)
+        return;
+    if (!d->saveLock) {
+        d->saveLock.reset(new SaveLock(SaveLock::Shared, d->saveLimit.interval()));
+        if (!d->saveLock->isHeld())
+            qCWarning(lcAccountsUi) << "AccountsUI: saving without the save lock" << SaveLock::path();
+    }
+    d->context->store();
 }
 
 void ProviderPluginProcess::onStored()
@@ -317,6 +332,9 @@ void ProviderPluginProcess::onStored()
             d->account->setEnabled(true);
         }
         d->account->selectService(Accounts::Service());
+        // Written now, linked and written again later: unfinished until then.
+        if (TelepathyAccountLink::needsLink(d->account))
+            UnfinishedSaves::mark(d->account);
     }
     showSavingProgress(true);
     d->saveLimit.start();
@@ -345,6 +363,7 @@ void ProviderPluginProcess::onSynced()
             link->deleteLater();
             if (success) {
                 d->linkedPath = link->objectPath();
+                UnfinishedSaves::unmark(d->account);
                 d->saveLimit.start();
                 d->account->sync();
                 return;
@@ -567,6 +586,9 @@ int ProviderPluginProcess::exec()
         problem = accountDatabaseProblem(accountDatabasePath());
     if (!problem.isEmpty())
         return refuse(problem, screenshotFile, screenshotDelay);
+    // What a process that ended while saving left behind goes before any
+    // page looks at the accounts.
+    UnfinishedSaves::cleanUp(credentialsToken());
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;

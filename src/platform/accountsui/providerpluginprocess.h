@@ -38,6 +38,11 @@ public:
     virtual AbstractAccountSetupContext *accountSetupContext(Accounts::Account *account, SetupType type,
                                                              QObject *parent);
 
+    // The sign-on token of the identities the plugin stores for its
+    // accounts: at start, those that no account names are removed. Empty:
+    // none.
+    virtual QString credentialsToken() const;
+
     // The page that hosts the setup context's widget.
     virtual MApplicationPage *mainPage();
     MApplicationWindow *applicationWindow() const;

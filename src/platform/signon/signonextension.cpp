@@ -4,6 +4,7 @@
 #include "signondconfig.h"
 #include "signonpolicy.h"
 #include "signonsecretsstorage.h"
+#include "signontokenidentities.h"
 
 #include <unistd.h>
 
@@ -48,5 +49,8 @@ SignOn::AbstractAccessControlManager *SignonExtension::accessControlManager(QObj
 {
     if (!SignondConfig::names(QStringLiteral("AccessControlManager"), Name))
         return nullptr;
-    return new SignonAccessControl(SignonPolicy::load(policyFile(), policyOwner()), parent);
+    const SignonPolicy policy = SignonPolicy::load(policyFile(), policyOwner());
+    auto *control = new SignonAccessControl(policy, parent);
+    (new SignonTokenIdentities(policy, control))->publish();
+    return control;
 }
