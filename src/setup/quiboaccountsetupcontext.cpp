@@ -1,7 +1,5 @@
 #include "quiboaccountsetupcontext.h"
 
-#include "secrettext.h"
-
 #include "quiboaccountvalidator.h"
 #include "quiboaccountwidget.h"
 #include "quiboaccountwidgetmodel.h"
@@ -10,6 +8,7 @@
 #include "quiboaccountsettingsstore.h"
 #include "quiboservicetemplate.h"
 #include "credentialsstorejob.h"
+#include "secrettext.h"
 #include "setaccountenabledjob.h"
 #include "setuplog.h"
 
