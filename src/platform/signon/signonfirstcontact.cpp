@@ -7,13 +7,15 @@
 #include <SignOn/Error>
 #include <SignOn/IdentityInfo>
 
+#include <QDBusConnection>
 #include <QEventLoop>
 #include <QTimer>
 
 bool contactSignondThenGuard(int limitMs)
 {
     bool answered = false;
-    {
+    // Without a session bus signond cannot be reached (nor started): no wait.
+    if (QDBusConnection::sessionBus().isConnected()) {
         // Any answer will do: listing is refused to all but the keychain
         // widget, and signond asks the access control who we are to say so.
         SignOn::AuthService service;
