@@ -5,6 +5,7 @@
 #include "progressindicatorpage.h"
 #include "quiboheaderitem.h"
 #include "registrationlog.h"
+#include "secrettext.h"
 
 #include "infobanner.h"
 
@@ -235,6 +236,14 @@ void QuiboAccountRegistrationPage::createContent()
         connect(context, &AccountsUI::AbstractSetupContext::validating, this, &Page::showProgressIndicatorPage);
         connect(context, &AbstractQuiboSetupContext::authenticationFailed, this, &Page::signInFailed);
         connect(context, &AbstractQuiboSetupContext::credentialStored, this, &Page::onCredentialsStored);
+        // Stored: the password is not needed on the page any more.
+        connect(context, &AbstractQuiboSetupContext::credentialStored, this, [this](bool ok) {
+            if (!ok || !d->registering())
+                return;
+            d->passwordEdit->clear();
+            d->verifyPasswordEdit->clear();
+            SecretText::wipe(d->password);
+        });
         connect(context, &AbstractQuiboSetupContext::sessionError, this, &Page::onNetworkSessionError);
     }
 }
@@ -397,7 +406,7 @@ void QuiboAccountRegistrationPage::cancelButtonClicked()
     }
     d->fullName = QString();
     d->quiboName = QString();
-    d->password = QString();
+    SecretText::wipe(d->password);
     d->email = QString();
     dismiss();
 }

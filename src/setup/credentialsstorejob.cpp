@@ -1,5 +1,6 @@
 #include "credentialsstorejob.h"
 
+#include "secrettext.h"
 #include "setuplog.h"
 #include "waitlimit.h"
 
@@ -27,6 +28,8 @@ struct CredentialsStoreJob::Private {
     bool removing = false;
     quint32 id = 0;
     QEventLoop *settleLoop = nullptr;
+    // The clear copy given to libsignon, which shares its buffer.
+    QString secret;
 };
 
 CredentialsStoreJob::CredentialsStoreJob(QObject *parent)
@@ -44,9 +47,15 @@ CredentialsStoreJob::CredentialsStoreJob(QObject *parent)
     });
 }
 
-CredentialsStoreJob::~CredentialsStoreJob() = default;
+CredentialsStoreJob::~CredentialsStoreJob()
+{
+    // Once the identity (and libsignon's copy of what it stored) is gone, the
+    // clear secret's buffer is ours alone and can be overwritten.
+    delete d->identity.data();
+    SecretText::wipe(d->secret);
+}
 
-void CredentialsStoreJob::start(const QString &userName, const QString &password)
+void CredentialsStoreJob::start(const QString &userName, const SecretText &password)
 {
     SignOn::IdentityInfo info;
     info.setCaption(qtTrId("qtn_quib_quibo"));
@@ -54,7 +63,9 @@ void CredentialsStoreJob::start(const QString &userName, const QString &password
     info.setAccessControlList(QStringList() << accessToken());
     info.setOwner(accessToken());
     info.setUserName(userName);
-    info.setSecret(password, true);
+    SecretText::wipe(d->secret);
+    d->secret = password.reveal();
+    info.setSecret(d->secret, true);
     d->identity = SignOn::Identity::newIdentity(info, this);
     connect(d->identity, &SignOn::Identity::credentialsStored, this, &CredentialsStoreJob::onStored);
     connect(d->identity, &SignOn::Identity::error, this, &CredentialsStoreJob::onError);

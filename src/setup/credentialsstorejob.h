@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class SecretText;
+
 namespace SignOn {
 class Error;
 }
@@ -24,7 +26,9 @@ public:
     // The token the identities are stored under, theirs alone.
     static QString accessToken();
 
-    void start(const QString &userName, const QString &password);
+    // Reads the password once; the copy handed to libsignon is overwritten
+    // when the identity that shares it is gone.
+    void start(const QString &userName, const SecretText &password);
     // The account is not saved: what was stored goes, now or when it arrives.
     void discard();
     // Until signond has answered and what is not wanted is removed, within

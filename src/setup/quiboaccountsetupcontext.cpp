@@ -8,6 +8,7 @@
 #include "quiboaccountsettingsstore.h"
 #include "quiboservicetemplate.h"
 #include "credentialsstorejob.h"
+#include "secrettext.h"
 #include "setaccountenabledjob.h"
 #include "setuplog.h"
 
@@ -214,12 +215,12 @@ void QuiboAccountSetupContext::beginValidation()
     if (m_signInWidget->registrationFlag()) {
         d->validator->setFullName(model->fullname());
         d->validator->setUserName(model->usernameForRegister());
-        d->validator->setPassword(model->passwordForRegister());
+        d->validator->setPassword(model->passwordForRegisterText());
         d->validator->setEmail(model->email());
         d->validator->setRegister(true);
     } else {
         d->validator->setUserName(model->username());
-        d->validator->setPassword(model->password());
+        d->validator->setPassword(model->passwordText());
         d->validator->setRegister(false);
     }
 
@@ -388,7 +389,7 @@ void QuiboAccountSetupContext::store()
         const QuiboAccountWidgetModel *model = m_signInWidget->model();
         const bool registration = m_signInWidget->registrationFlag();
         const QString name = registration ? model->usernameForRegister() : model->username();
-        const QString password = registration ? model->passwordForRegister() : model->password();
+        const SecretText &password = registration ? model->passwordForRegisterText() : model->passwordText();
         acc->selectService(Accounts::Service());
         acc->setDisplayName(name);
         acc->setValue(QStringLiteral("username"), name);

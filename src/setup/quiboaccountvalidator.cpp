@@ -3,6 +3,7 @@
 #include "quiboaccountsetupcontext.h"
 #include "waitlimit.h"
 #include "sealedtext.h"
+#include "secrettext.h"
 #include "setuplog.h"
 
 #include <TelepathyQt/ChannelFactory>
@@ -50,7 +51,7 @@ bool isTelepathyError(const QString &name)
 
 struct QuiboAccountValidator::Private {
     QString userName;
-    QString password;
+    SecretText password;
     QString fullName;
     QString email;
     int state = Started;
@@ -109,7 +110,7 @@ QuiboAccountValidator::~QuiboAccountValidator()
 }
 
 void QuiboAccountValidator::setUserName(const QString &userName) { d->userName = userName; }
-void QuiboAccountValidator::setPassword(const QString &password) { d->password = password; }
+void QuiboAccountValidator::setPassword(const SecretText &password) { d->password.assign(password); }
 void QuiboAccountValidator::setFullName(const QString &fullName) { d->fullName = fullName; }
 void QuiboAccountValidator::setEmail(const QString &email) { d->email = email; }
 void QuiboAccountValidator::setRegister(bool registering) { d->registering = registering; }
@@ -159,6 +160,7 @@ void QuiboAccountValidator::leaveAttempt()
 void QuiboAccountValidator::cancel()
 {
     d->cancelled = true;
+    d->password.clear();
     d->attemptTimer.stop();
     d->reasonTimer.stop();
     if (d->state == Connecting && d->connection)
@@ -191,10 +193,12 @@ void QuiboAccountValidator::requestConnection()
         parameters.insert(QStringLiteral("account"), sealed);
     else
         qCWarning(lcSetup) << "account encryption problem";
-    if (SealedText::seal(d->password, pid, &sealed))
+    QString password = d->password.reveal();
+    if (SealedText::seal(password, pid, &sealed))
         parameters.insert(QStringLiteral("password"), sealed);
     else
         qCWarning(lcSetup) << "password encryption problem";
+    SecretText::wipe(password);
     // Sealed, it is not needed here any more; the next attempt is given it anew.
     d->password.clear();
     parameters.insert(QStringLiteral("register"), false);

@@ -8,6 +8,7 @@
 #include <TelepathyQt/ConnectionManager>
 
 class QuiboAccountSetupContext;
+class SecretText;
 namespace Tp {
 class PendingOperation;
 class DBusProxy;
@@ -24,7 +25,9 @@ public:
     ~QuiboAccountValidator() override;
 
     void setUserName(const QString &userName);
-    void setPassword(const QString &password);
+    // Copied into the validator's own guarded memory until it is sealed for
+    // the connection request, or the attempt is cancelled.
+    void setPassword(const SecretText &password);
     void setFullName(const QString &fullName);
     void setEmail(const QString &email);
     void setRegister(bool registering);

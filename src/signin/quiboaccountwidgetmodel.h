@@ -5,15 +5,17 @@
 
 #include <QString>
 
-// The credentials typed on the sign-in and registration pages.
+class SecretText;
+
+// The credentials typed on the sign-in and registration pages. The passwords
+// are kept in guarded memory only (SecretText); password() and
+// passwordForRegister() hand out a copy, for reading once.
 class QuiboAccountWidgetModel : public MWidgetModel
 {
     Q_OBJECT
     Q_PROPERTY(QString username READ username WRITE setUserName)
-    Q_PROPERTY(QString password READ password WRITE setPassword)
     Q_PROPERTY(QString fullname READ fullname WRITE setFullName)
     Q_PROPERTY(QString usernameForRegister READ usernameForRegister WRITE setUserNameForRegister)
-    Q_PROPERTY(QString passwordForRegister READ passwordForRegister WRITE setPasswordForRegister)
     Q_PROPERTY(QString email READ email WRITE setEmail)
 public:
     explicit QuiboAccountWidgetModel(QObject *parent = nullptr);
@@ -25,6 +27,8 @@ public:
     QString usernameForRegister() const;
     QString passwordForRegister() const;
     QString email() const;
+    const SecretText &passwordText() const;
+    const SecretText &passwordForRegisterText() const;
 
     void setUserName(const QString &value);
     void setPassword(const QString &value);
@@ -32,6 +36,8 @@ public:
     void setUserNameForRegister(const QString &value);
     void setPasswordForRegister(const QString &value);
     void setEmail(const QString &value);
+    // Both passwords go: the account is stored, or the page is left.
+    void forgetPasswords();
 
 private:
     struct QuiboAccountWidgetModelData;

@@ -79,6 +79,13 @@ QuiboAccountWidgetView::QuiboAccountWidgetView(QuiboAccountWidget *controller)
                 &QuiboAccountWidgetView::signInFailed);
         connect(context, &AbstractQuiboSetupContext::credentialStored, this,
                 &QuiboAccountWidgetView::onCredentialsStored);
+        // Stored: the password is not needed here any more.
+        connect(context, &AbstractQuiboSetupContext::credentialStored, this, [this](bool ok) {
+            if (!ok)
+                return;
+            d->passwordEdit->clear();
+            d->controller->model()->forgetPasswords();
+        });
         // The process ends once the account is saved: say first what was done.
         connect(context, &AbstractQuiboSetupContext::credentialStored, this, [this](bool ok) {
             AccountsUI::ProviderPluginProcess *process = AccountsUI::ProviderPluginProcess::instance();
@@ -225,6 +232,10 @@ void QuiboAccountWidgetView::closeVKBAndStartSignIn()
 
 void QuiboAccountWidgetView::signInButtonClicked()
 {
+    // A press that does not move the focus (a screen reader's) leaves the
+    // fields unread: what is validated is what they hold now.
+    signinUserNameChanged();
+    signinPasswordChanged();
     if (d->userNameEdit->text().isEmpty()) {
         showBanner(qtTrId("qtn_quib_fill_in_quibo_name"));
         d->userNameEdit->setFocus(Qt::ActiveWindowFocusReason);

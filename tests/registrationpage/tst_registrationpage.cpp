@@ -189,6 +189,8 @@ private Q_SLOTS:
     void progressFollowsTheSetupContext();
     void stop_data();
     void stop();
+    void passwordGoesOnceStored_data();
+    void passwordGoesOnceStored();
     void cancelClearsAndCloses();
 
     void successfulRegistrationIsStored();
@@ -741,6 +743,29 @@ void TestRegistrationPage::registrationErrors()
     QCOMPARE(m_page->quiboName(), typed.at(QuiboName));
     QCOMPARE(m_page->password(), typed.at(Password));
     QCOMPARE(m_page->email(), typed.at(Email));
+}
+
+void TestRegistrationPage::passwordGoesOnceStored_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored") << true;
+    // A failed store is tried again from the page as it is.
+    QTest::newRow("store failed") << false;
+}
+
+void TestRegistrationPage::passwordGoesOnceStored()
+{
+    QFETCH(bool, stored);
+    const QStringList typed{"Ann Berg", "ann.new", "Fresh-Pass-9", "Fresh-Pass-9", "ann@example.org"};
+    FILL(typed);
+    m_widget->setRegistrationFlag(true);
+    QCOMPARE(m_page->password(), typed.at(Password));
+    Q_EMIT m_context->credentialStored(stored);
+    const QString kept = stored ? QString() : typed.at(Password);
+    QCOMPARE(field(Password)->text(), kept);
+    QCOMPARE(field(Retype)->text(), kept);
+    QCOMPARE(m_page->password(), kept);
+    QCOMPARE(m_page->quiboName(), typed.at(QuiboName));
 }
 
 void TestRegistrationPage::failureWhileSigningInIsIgnored()

@@ -14,6 +14,7 @@
 #include "quiboaccountsetupcontext.h"
 #include "quiboaccountwidget.h"
 #include "quiboaccountwidgetmodel.h"
+#include "secrettext.h"
 #include "quiboheaderitem.h"
 #include "quibowebaddresses.h"
 #include "termsofservicepage.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void existsBoxAnsweredAtOnce();
 
     void progressPageShownAndReused();
+    void passwordKeptUntilStored_data();
+    void passwordKeptUntilStored();
     void progressHiddenBy_data();
     void progressHiddenBy();
     void stopCancelsWithoutBanner();
@@ -385,10 +388,35 @@ void TestSignInView::progressPageShownAndReused()
     UI_TRY_VERIFY(!spinner->isAnimating());
     QVERIFY(first); // kept for the next time
 
-    // The name stays; the password too, as nothing failed.
+    // Stored: the password is gone from the page, the name stays.
+    UI_VERIFY(*m_run->ui, type(m_run->passwordEdit(), QStringLiteral("secret-1")));
     UI_VERIFY(*m_run->ui, click(m_run->signInButton()));
     QCOMPARE(waitForProgressPage(), first.data());
     UI_TRY_VERIFY(spinner->isAnimating());
+}
+
+void TestSignInView::passwordKeptUntilStored_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored") << true;
+    QTest::newRow("store failed") << false;
+}
+
+void TestSignInView::passwordKeptUntilStored()
+{
+    QFETCH(bool, stored);
+    QVERIFY(openPage());
+    QVERIFY(signInWithTypedCredentials(QStringLiteral("gina"), QStringLiteral("pw-gina-5")));
+    QVERIFY(waitForProgressPage());
+    QCOMPARE(m_run->widget->model()->password(), QStringLiteral("pw-gina-5"));
+    Q_EMIT m_run->context->credentialStored(stored);
+    const QuiboAccountWidgetModel *model = m_run->widget->model();
+    // Neither the field nor the model holds it once it is stored; a failed
+    // store is tried again with it.
+    QCOMPARE(m_run->passwordEdit()->text(), stored ? QString() : QStringLiteral("pw-gina-5"));
+    QCOMPARE(model->password(), stored ? QString() : QStringLiteral("pw-gina-5"));
+    QCOMPARE(model->passwordText().isWiped(), stored);
+    QCOMPARE(model->username(), QStringLiteral("gina"));
 }
 
 void TestSignInView::progressHiddenBy_data()

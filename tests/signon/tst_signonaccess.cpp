@@ -8,6 +8,8 @@
 #include <SignOn/IdentityInfo>
 #include <SignOn/SessionData>
 
+#include "coreimages.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void holderRefusedOnTheSharedBus();
     void identitiesOfAToken_data();
     void identitiesOfAToken();
+    void holderKeepsAccessOnceGuarded();
     void foreignProgram_data();
     void foreignProgram();
     void dbusSend_data();
@@ -126,6 +129,17 @@ void TestSignonAccess::holderReadsTheSecret()
     QString name, secret;
     QVERIFY(readSecret(m_id, &name, &secret));
     QCOMPARE(name, Name);
+    QCOMPARE(secret, Secret);
+}
+
+void TestSignonAccess::holderKeepsAccessOnceGuarded()
+{
+    // As the plugin does at start: signond has seen this process, then it
+    // hides its executable from everybody of its user. It goes on reading,
+    // and so do the tests after this one.
+    QVERIFY(keepAwayFromDebuggers());
+    QString name, secret;
+    QVERIFY(readSecret(m_id, &name, &secret));
     QCOMPARE(secret, Secret);
 }
 

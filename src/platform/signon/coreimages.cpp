@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 bool keepOutOfCoreImages()
@@ -14,4 +15,14 @@ bool keepOutOfCoreImages()
         return false;
     }
     return true;
+}
+
+bool keepAwayFromDebuggers()
+{
+    const bool noCore = keepOutOfCoreImages();
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        qCWarning(lcSignon, "this process cannot be kept away from debuggers");
+        return false;
+    }
+    return noCore;
 }

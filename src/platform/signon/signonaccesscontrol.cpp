@@ -18,6 +18,9 @@
 
 #include <dbus/dbus.h>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace {
 
 // No peer is ever the keychain widget: signond compares this with the
@@ -42,8 +45,23 @@ struct Process {
     uint pid = 0;
     QString executable;
     QByteArray started;
-    bool operator==(const Process &o) const { return pid == o.pid && executable == o.executable && started == o.started; }
+    // The process is there, but its executable is refused to us: it made
+    // itself non-dumpable (or runs a set-id or unreadable program).
+    bool hidden = false;
+    bool operator==(const Process &o) const
+    {
+        return pid == o.pid && executable == o.executable && started == o.started && hidden == o.hidden;
+    }
 };
+
+// Refused rather than gone: the kernel answers EACCES for a process that is
+// not dumpable, ENOENT for one that has ended.
+bool executableHidden(uint pid)
+{
+    char target[8];
+    const QByteArray path = QByteArray("/proc/") + QByteArray::number(pid) + "/exe";
+    return readlink(path.constData(), target, sizeof target) < 0 && (errno == EACCES || errno == EPERM);
+}
 
 // The connection's own key: its unique name on the bus, its name as a peer.
 QString connectionKey(const QDBusConnection &connection, const QDBusMessage &message)
@@ -83,10 +101,17 @@ Process SignonAccessControl::Private::processOf(const QDBusConnection &connectio
 {
     Process process;
     process.pid = peerPid(connection, message);
+    if (process.pid == 0)
+        return Process();
     process.executable = SignonPolicy::executableOf(process.pid);
     process.started = SignonPolicy::startTimeOf(process.pid);
-    if (process.executable.isEmpty() || process.started.isEmpty())
+    if (process.started.isEmpty())
         return Process();
+    if (process.executable.isEmpty()) {
+        if (!executableHidden(process.pid))
+            return Process();
+        process.hidden = true;
+    }
     return process;
 }
 
@@ -98,13 +123,27 @@ Process SignonAccessControl::Private::bound(const QDBusConnection &connection, c
     const QString key = connectionKey(connection, message);
     const auto first = seen.constFind(key);
     if (first == seen.constEnd()) {
+        // Who it is must be seen once.
+        if (now.hidden) {
+            qCWarning(lcSignon, "quibo-signon: refused a connection whose process hides which program it runs");
+            return Process();
+        }
         seen.insert(key, now);
         return now;
     }
     if (first.value() == now)
         return now;
+    // A program the policy names turns itself non-dumpable once it has been
+    // seen: the same process (pid and start time) keeps what it was. Any
+    // other program would only keep being what it was seen as, and an exec
+    // makes a process dumpable again, so a changed program still shows (only
+    // an exec of a set-id or unreadable program stays hidden, and a named
+    // program does none).
+    if (now.hidden && now.pid == first->pid && now.started == first->started && !first->hidden
+        && !policy.tokensOf(first->executable).isEmpty())
+        return first.value();
     qCWarning(lcSignon, "quibo-signon: refused a connection whose process changed from \"%s\" to \"%s\"",
-              qPrintable(first.value().executable), qPrintable(now.executable));
+              qPrintable(first.value().executable), now.hidden ? "a hidden program" : qPrintable(now.executable));
     return Process();
 }
 

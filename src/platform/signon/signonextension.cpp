@@ -1,5 +1,6 @@
 #include "signonextension.h"
 
+#include "coreimages.h"
 #include "signonaccesscontrol.h"
 #include "signondconfig.h"
 #include "signonpolicy.h"
@@ -15,6 +16,9 @@ const QString Name = QStringLiteral("quibo");
 SignonExtension::SignonExtension()
 {
     setObjectName(Name);
+    // signond holds every client's secrets in the clear while it works; it
+    // reads its clients' /proc entries, and nobody needs to read its own.
+    keepAwayFromDebuggers();
 }
 
 QString SignonExtension::policyFile()

@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <QtMath>
 
+#include <string.h>
+
 struct MTextEditModel::Private {
     QString text;
     LineMode line = MultiLine;
@@ -40,8 +42,22 @@ MTextEditModel::MTextEditModel(QObject *parent)
 {
 }
 
+namespace {
+// The text of a field that hides what is typed is a password: each text it
+// replaces is overwritten before its memory goes back (a copy somebody still
+// shares is theirs, and stays).
+void forgetHidden(QString &old)
+{
+    if (old.isDetached() && !old.isEmpty())
+        explicit_bzero(old.data(), size_t(old.size()) * sizeof(QChar));
+    old = QString();
+}
+} // namespace
+
 MTextEditModel::~MTextEditModel()
 {
+    if (d->echo != Normal)
+        forgetHidden(d->text);
     delete d;
 }
 
@@ -52,7 +68,14 @@ MTextEditModel::~MTextEditModel()
 QString MTextEditModel::text() const { return d->text; }
 void MTextEditModel::setText(const QString &text)
 {
-    setMember(d->text, text, "text");
+    if (d->echo == Normal || d->text == text) {
+        setMember(d->text, text, "text");
+        return;
+    }
+    QString old = text;
+    old.swap(d->text);
+    memberModified("text");
+    forgetHidden(old);
 }
 
 QString MTextEditModel::prompt() const { return d->prompt; }
