@@ -45,10 +45,9 @@ struct StoreReadiness::Private {
     Tp::AccountManagerPtr accountManager;
     Tp::ConnectionPtr connection;
     Tp::Features accountFeatures;
-    Tp::Features connectionFeatures;
-    // What the GUI thread's proxy of the connection is made ready with: the
-    // connection features but the roster, which the roster link's proxy of
-    // the same connection is made ready with, in its own thread.
+    // What the GUI thread's proxy of the connection is made ready with; the
+    // roster link's proxy of the same connection is made ready with the
+    // roster alone, in its own thread: each feature is introspected once.
     Tp::Features lightFeatures;
     std::unique_ptr<RosterLink> roster;
     // One readiness attempt of the connection: both proxies, one outcome.
@@ -94,11 +93,9 @@ StoreReadiness::StoreReadiness(QObject *parent)
     // Nothing reads the protocol's information: it would make the
     // connection manager ready too.
     d->accountFeatures << Tp::Account::FeatureCore << Tp::Account::FeatureAvatar;
-    d->connectionFeatures << Tp::Connection::FeatureCore << Tp::Connection::FeatureSelfContact
-                          << Tp::Connection::FeatureRoster << Tp::Connection::FeatureAccountBalance;
-    d->lightFeatures = d->connectionFeatures;
-    d->lightFeatures.remove(Tp::Connection::FeatureRoster);
-    d->roster.reset(new RosterLink(d->connectionFeatures));
+    d->lightFeatures << Tp::Connection::FeatureCore << Tp::Connection::FeatureSelfContact
+                     << Tp::Connection::FeatureAccountBalance;
+    d->roster.reset(new RosterLink(Tp::Features() << Tp::Connection::FeatureCore << Tp::Connection::FeatureRoster));
 }
 
 StoreReadiness::~StoreReadiness() = default;
@@ -150,7 +147,9 @@ void StoreReadiness::start()
     const QDBusConnection bus = QDBusConnection::sessionBus();
     Tp::ConnectionFactoryPtr connectionFactory = Tp::ConnectionFactory::create(bus, Tp::Features());
     Tp::ChannelFactoryPtr channelFactory = Tp::ChannelFactory::create(bus);
-    Tp::ContactFactoryPtr contactFactory = Tp::ContactFactory::create(Tp::Features() << Tp::Contact::FeatureInfo);
+    // The self contact's profile is read by the store itself: its fields are
+    // not asked for with it too.
+    Tp::ContactFactoryPtr contactFactory = Tp::ContactFactory::create();
     if (!isObjectPath(d->accountPath)) {
         QMetaObject::invokeMethod(this, [this] { d->accountMissing(this); }, Qt::QueuedConnection);
         return;
