@@ -133,8 +133,24 @@ Result run(const QString &accountPath, int limitMs)
                    [&](const QDBusMessage &a) { r.callAccessPolicy = property(a).toUInt(); });
         reads.send(QStringLiteral("chat policy"), get(bus, path, PolicyInterface, QStringLiteral("ChatAccessPolicy")),
                    [&](const QDBusMessage &a) { r.chatAccessPolicy = property(a).toUInt(); });
+        // The target need not be in the roster: its identifier is asked
+        // for, as the settings show it.
         reads.send(QStringLiteral("forwarding"), method(bus, path, ForwardingInterface, QStringLiteral("GetForwardingHandle")),
-                   [&](const QDBusMessage &a) { r.forwardingHandle = a.arguments().value(0).toUInt(); });
+                   [&, bus, path](const QDBusMessage &a) {
+                       r.forwardingHandle = a.arguments().value(0).toUInt();
+                       if (r.forwardingHandle == 0)
+                           return;
+                       reads.send(QStringLiteral("forwarding contact"),
+                                  method(bus, path, TP_QT_IFACE_CONNECTION_INTERFACE_CONTACTS,
+                                         QStringLiteral("GetContactAttributes"),
+                                         {QVariant::fromValue(Tp::UIntList{r.forwardingHandle}), QStringList(), true}),
+                                  [&](const QDBusMessage &c) {
+                                      r.forwardingContact = qdbus_cast<Tp::ContactAttributesMap>(c.arguments().value(0))
+                                                                .value(r.forwardingHandle)
+                                                                .value(TP_QT_IFACE_CONNECTION + QLatin1String("/contact-id"))
+                                                                .toString();
+                                  });
+                   });
     };
 
     reads.send(QStringLiteral("account"), getAll(am, accountPath, TP_QT_IFACE_ACCOUNT), [&](const QDBusMessage &m) {
@@ -184,9 +200,7 @@ bool fillPage(const Result &r, QGraphicsItem *page, qreal width)
          QLocale().toCurrencyString(r.balance.amount / std::pow(10.0, r.balance.scale), r.balance.currency));
     line(QStringLiteral("Who can chat"), QString::number(r.chatAccessPolicy));
     line(QStringLiteral("Who can call"), QString::number(r.callAccessPolicy));
-    const QString forwardTo =
-        r.roster.value(r.forwardingHandle).value(TP_QT_IFACE_CONNECTION + QLatin1String("/contact-id")).toString();
-    line(QStringLiteral("Forwarding"), forwardTo.isEmpty() ? QStringLiteral("Off") : forwardTo);
+    line(QStringLiteral("Forwarding"), r.forwardingContact.isEmpty() ? QStringLiteral("Off") : r.forwardingContact);
     line(QStringLiteral("Blocked"), QString::number(r.blocked.size()));
     for (int i = 0; i < qMin(profileLines, r.profile.size()); ++i)
         line(r.profile.at(i).fieldName, r.profile.at(i).fieldValue.join(QLatin1Char(' ')));

@@ -3,7 +3,8 @@
 
 // The settings store's reads made bare with QtDBus, as a plain client would
 // make them: every call sent as soon as what it needs is known (the account's
-// properties give the connection, the connection its self handle), none
+// properties give the connection, the connection its self handle, the forwarding
+// handle its contact), none
 // waiting on another otherwise, each answer turned into its Telepathy type.
 #include <TelepathyQt/Types>
 
@@ -26,6 +27,8 @@ struct Result {
     uint chatAccessPolicy = 0;
     uint callAccessPolicy = 0;
     uint forwardingHandle = 0;
+    // The identifier of the forwarding handle.
+    QString forwardingContact;
     Tp::ContactAttributesMap roster;
     Tp::HandleIdentifierMap blocked;
     Tp::ContactInfoFieldList profile;

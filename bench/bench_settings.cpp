@@ -81,10 +81,12 @@ Timing floorRun(MApplicationWindow *window, const Tp::AccountPtr &account, const
     const bool avatar = BareReads::fillPage(r, page, window->width());
     window->scene()->addItem(page);
     QCoreApplication::processEvents();
+    // Drawn, as the settings are below.
+    window->viewport()->repaint();
     t.wall = timer.elapsed();
     t.stall = meter.stop();
     *ok = r.ok && r.blocked.size() == e.blocked && r.chatAccessPolicy == e.chatAccessPolicy
-        && r.callAccessPolicy == e.callAccessPolicy && r.forwardingHandle != 0 && avatar && (!e.avatar || !r.avatar.isEmpty());
+        && r.callAccessPolicy == e.callAccessPolicy && r.forwardingHandle != 0 && !r.forwardingContact.isEmpty() && avatar && (!e.avatar || !r.avatar.isEmpty());
     if (!*ok)
         std::fprintf(stderr, "floor: read %d, blocked %d, policies %u %u, forwarding %u, avatar %d\n", r.ok,
                      int(r.blocked.size()), r.chatAccessPolicy, r.callAccessPolicy, r.forwardingHandle, avatar);
@@ -128,8 +130,9 @@ Timing settingsRun(MApplicationWindow *window, Accounts::Account *account, const
                      m->chatAccessPolicy(), m->callAccessPolicy(), m->forwardingHandle(),
                      qPrintable(m->forwardingContact()));
     }
-    // The last change on screen too.
+    // The last change on screen too, drawn.
     QCoreApplication::processEvents();
+    window->viewport()->repaint();
     t.wall = timer.elapsed();
     t.stall = meter.stop();
     delete widget;

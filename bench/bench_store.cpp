@@ -82,14 +82,18 @@ Timing storeRun(const Tp::AccountPtr &account, const Size &size, bool *ok)
 // allocation (a GUI stall of 10 ms and more at full size).
 Timing bareRun(const Tp::AccountPtr &account, const Size &size, QMap<QString, qint64> *parts, bool *ok)
 {
-    const qint64 cpu = BenchUsers::cpuMs();
-    const BareReads::Result r = BareReads::run(account->objectPath());
     Timing t;
-    t.wall = r.wall;
-    t.cpu = BenchUsers::cpuMs() - cpu;
-    *ok = r.ok && r.roster.size() == size.contacts && r.blocked.size() == size.blocked && r.profile.size() == size.fields;
-    for (auto it = r.answered.constBegin(); it != r.answered.constEnd(); ++it)
-        (*parts)[it.key()] += it.value();
+    {
+        const qint64 cpu = BenchUsers::cpuMs();
+        const BareReads::Result r = BareReads::run(account->objectPath());
+        t.wall = r.wall;
+        t.cpu = BenchUsers::cpuMs() - cpu;
+        *ok = r.ok && r.roster.size() == size.contacts && r.blocked.size() == size.blocked
+            && r.profile.size() == size.fields;
+        for (auto it = r.answered.constBegin(); it != r.answered.constEnd(); ++it)
+            (*parts)[it.key()] += it.value();
+    }
+    // After the answers are freed, not before.
     malloc_trim(0);
     return t;
 }
