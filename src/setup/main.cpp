@@ -2,8 +2,7 @@
 #include "quiboaccountsetupcontext.h"
 
 #include "mlocale.h"
-#include "signonfirstcontact.h"
-#include "waitlimit.h"
+#include "coreimages.h"
 
 #include <TelepathyQt/Debug>
 
@@ -12,10 +11,10 @@
 int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(QUIBO_VERSION));
+    // The password is typed into this process: no core image of it from the
+    // start; debuggers are kept away once the first page is on screen.
+    keepOutOfCoreImages();
     auto *plugin = new QuiboAccountPlugin(argc, argv);
-    // The password is typed into this process: no core image of it, and no
-    // debugger, once signond has seen who it is and before any page exists.
-    contactSignondThenGuard(AccountsUI::waitLimitMs("QUIBO_SIGNON_CONTACT_TIMEOUT_MS", 5000));
 
     // Telepathy's types are registered where a Telepathy object is first made
     // (the validator, the store, the account link): the sign-in page needs none.

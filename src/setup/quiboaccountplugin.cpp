@@ -3,6 +3,9 @@
 #include "quiboaccountsetupcontext.h"
 #include "credentialsstorejob.h"
 
+#include "signonfirstcontact.h"
+#include "waitlimit.h"
+
 QuiboAccountPlugin::QuiboAccountPlugin(int &argc, char **argv)
     : AccountsUI::NProviderPluginProcess(argc, argv)
 {
@@ -18,4 +21,9 @@ AccountsUI::AbstractAccountSetupContext *QuiboAccountPlugin::accountSetupContext
 QString QuiboAccountPlugin::credentialsToken() const
 {
     return CredentialsStoreJob::accessToken();
+}
+
+void QuiboAccountPlugin::afterFirstFrame()
+{
+    contactSignondThenGuard(AccountsUI::waitLimitMs("QUIBO_SIGNON_CONTACT_TIMEOUT_MS", 5000));
 }

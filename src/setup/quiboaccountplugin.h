@@ -14,6 +14,10 @@ public:
                                                                  AccountsUI::SetupType type,
                                                                  QObject *parent) override;
     QString credentialsToken() const override;
+    // The password is typed into this process: signond sees who it is, then
+    // no debugger of the same user, as soon as the first page is on screen
+    // and before any save.
+    void afterFirstFrame() override;
 };
 
 #endif

@@ -252,7 +252,8 @@ void TestUnfinishedSave::programStartCleansUp()
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QDir(qEnvironmentVariable("QUIBO_BIN_DIR")).filePath(QStringLiteral("quiboplugin")),
                   {QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("shown.png")),
-                   QStringLiteral("--screenshot-delay"), QStringLiteral("0")});
+                   // The identities no account names go once the page is on screen.
+                   QStringLiteral("--screenshot-delay"), QStringLiteral("1000")});
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitCode(), 0);
 

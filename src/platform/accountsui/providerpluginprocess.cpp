@@ -30,6 +30,7 @@
 #include <TelepathyQt/PendingOperation>
 #include <TelepathyQt/Types>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -40,6 +41,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace AccountsUI {
@@ -163,7 +165,51 @@ struct ProviderPluginProcess::Private {
     // Held from the first save of a new account until the process ends, so
     // that no other process's clean-up takes the save for an unfinished one.
     std::unique_ptr<SaveLock> saveLock;
+    // The start-up work that waits for the first frame; a save waits for it.
+    enum Housekeeping { NotYet, Running, Done } housekeeping = NotYet;
+    bool validatedMeanwhile = false;
 };
+
+namespace {
+
+// Calls `then` once, after the first paint of `window` (or after a short
+// while, for a window that is never painted).
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+        if (auto *view = qobject_cast<QAbstractScrollArea *>(window))
+            view->viewport()->installEventFilter(this);
+        QTimer::singleShot(250, this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            // After the paint has been flushed to the screen.
+            QTimer::singleShot(0, this, [this] { fire(); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fire()
+    {
+        if (!m_then)
+            return;
+        const std::function<void()> then = std::move(m_then);
+        m_then = nullptr;
+        deleteLater();
+        then();
+    }
+    std::function<void()> m_then;
+};
+
+} // namespace
 
 ProviderPluginProcess::ProviderPluginProcess(int &argc, char **argv)
     : QObject(nullptr)
@@ -309,6 +355,11 @@ void ProviderPluginProcess::onValidated()
 {
     if (d->type != CreateNew)
         return;
+    if (d->housekeeping == Private::Running) {
+        // Its sweep must not see the identity this save is about to store.
+        d->validatedMeanwhile = true;
+        return;
+    }
     if (!d->saveLock) {
         d->saveLock.reset(new SaveLock(SaveLock::Shared, d->saveLimit.interval()));
         if (!d->saveLock->isHeld())
@@ -587,8 +638,9 @@ int ProviderPluginProcess::exec()
     if (!problem.isEmpty())
         return refuse(problem, screenshotFile, screenshotDelay);
     // What a process that ended while saving left behind goes before any
-    // page looks at the accounts.
-    UnfinishedSaves::cleanUp(credentialsToken());
+    // page looks at the accounts; the identities no account names, which
+    // takes a round trip to signond, once the first page is on screen.
+    UnfinishedSaves::cleanUp();
 
     Accounts::Manager *manager = AccountsManager::instance();
     Accounts::Account *account = nullptr;
@@ -625,6 +677,7 @@ int ProviderPluginProcess::exec()
     if (parser.isSet(portrait))
         d->window->setOrientationAngle(M::Angle90);
     d->window->show();
+    new FirstPaint(d->window, [this] { houseKeep(); });
 
     if (!screenshotFile.isEmpty()) {
         QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {
@@ -638,6 +691,26 @@ int ProviderPluginProcess::exec()
     const int result = QCoreApplication::exec();
     d->running = false;
     return result;
+}
+
+void ProviderPluginProcess::afterFirstFrame()
+{
+}
+
+void ProviderPluginProcess::houseKeep()
+{
+    if (d->housekeeping != Private::NotYet)
+        return;
+    d->housekeeping = Private::Running;
+    const QString token = credentialsToken();
+    if (!token.isEmpty())
+        UnfinishedSaves::cleanUp(token);
+    afterFirstFrame();
+    d->housekeeping = Private::Done;
+    if (d->validatedMeanwhile) {
+        d->validatedMeanwhile = false;
+        onValidated();
+    }
 }
 
 bool ProviderPluginProcess::saveScreenshot(const QString &file)

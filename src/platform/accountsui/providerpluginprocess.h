@@ -39,9 +39,14 @@ public:
                                                              QObject *parent);
 
     // The sign-on token of the identities the plugin stores for its
-    // accounts: at start, those that no account names are removed. Empty:
-    // none.
+    // accounts: once the first page is on screen, those that no account
+    // names are removed. Empty: none.
     virtual QString credentialsToken() const;
+
+    // Runs once, when the first page is on screen and the start-up clean-up
+    // is done, before any account is saved: for what must not delay the
+    // first frame. Nothing by default.
+    virtual void afterFirstFrame();
 
     // The page that hosts the setup context's widget.
     virtual MApplicationPage *mainPage();
@@ -83,6 +88,7 @@ private Q_SLOTS:
     void discardAccount(bool storeQueued);
 
 private:
+    void houseKeep();
     void showSavingProgress(bool shown);
     bool saveScreenshot(const QString &file);
     int refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay);
