@@ -18,10 +18,14 @@
 #include <Accounts/Account>
 #include <Accounts/Manager>
 
+#include <SignOn/Identity>
+#include <SignOn/IdentityInfo>
+
 #include <TelepathyQt/PendingOperation>
 
 #include <QGraphicsScene>
 #include <QSignalSpy>
+#include <memory>
 
 #include <QDBusMessage>
 #include <QDir>
@@ -250,3 +254,29 @@ bool waitForNoServiceConnections(int timeout)
     return waitOnConnectionStatus([] { return serviceConnections().isEmpty(); }, timeout);
 }
 
+
+int identityAnswers(quint32 id)
+{
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(id));
+    QSignalSpy info(identity.get(), &SignOn::Identity::info);
+    QSignalSpy error(identity.get(), &SignOn::Identity::error);
+    identity->queryInfo();
+    if (!SignalWait([&] { return !info.isEmpty() || !error.isEmpty(); })
+             .on(identity.get(), &SignOn::Identity::info)
+             .on(identity.get(), &SignOn::Identity::error)
+             .wait(10000))
+        return -1;
+    return info.isEmpty() ? 0 : 1;
+}
+
+quint32 storeIdentity(const QString &token)
+{
+    SignOn::IdentityInfo info;
+    info.setAccessControlList(QStringList() << token);
+    info.setOwner(token);
+    info.setUserName(QStringLiteral("probe"));
+    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::newIdentity(info));
+    QSignalSpy stored(identity.get(), &SignOn::Identity::credentialsStored);
+    identity->storeCredentials(info);
+    return stored.wait(20000) ? stored.first().at(0).toUInt() : 0;
+}

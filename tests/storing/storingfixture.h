@@ -130,4 +130,9 @@ using ZephraTest::finishes;
 // Until `done()` holds, looked at again whenever a connection's status changes.
 bool waitOnConnectionStatus(const std::function<bool()> &done, int timeout = 10000);
 
+// 1: the signond identity `id` answers this program, 0: it does not, -1: no answer.
+int identityAnswers(quint32 id);
+// Stores a credential-less identity owned by `token`; its id, 0 when it fails.
+quint32 storeIdentity(const QString &token);
+
 #endif

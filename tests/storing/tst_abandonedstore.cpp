@@ -43,32 +43,9 @@ const QString SignOnService = QStringLiteral("com.google.code.AccountsSSO.Single
 const QString AccountManager = QStringLiteral("org.freedesktop.Telepathy.AccountManager");
 const QString Token = QStringLiteral("account-plugin-quibo::quibo-access");
 
-
-// 1: the identity answers this program, 0: it does not, -1: no answer.
-int identityAnswers(quint32 id)
-{
-    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(id));
-    QSignalSpy info(identity.get(), &SignOn::Identity::info);
-    QSignalSpy error(identity.get(), &SignOn::Identity::error);
-    identity->queryInfo();
-    if (!SignalWait([&] { return !info.isEmpty() || !error.isEmpty(); })
-             .on(identity.get(), &SignOn::Identity::info)
-             .on(identity.get(), &SignOn::Identity::error)
-             .wait(10000))
-        return -1;
-    return info.isEmpty() ? 0 : 1;
-}
-
 quint32 storeProbe()
 {
-    SignOn::IdentityInfo info;
-    info.setAccessControlList(QStringList() << Token);
-    info.setOwner(Token);
-    info.setUserName(QStringLiteral("probe"));
-    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::newIdentity(info));
-    QSignalSpy stored(identity.get(), &SignOn::Identity::credentialsStored);
-    identity->storeCredentials(info);
-    return stored.wait(20000) ? stored.first().at(0).toUInt() : 0;
+    return storeIdentity(Token);
 }
 } // namespace
 

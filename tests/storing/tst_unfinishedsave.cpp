@@ -39,33 +39,6 @@ using namespace ZephraTest;
 
 namespace {
 const QString Demo = QLatin1String(DemoName);
-
-// 1: the identity answers this program, 0: it does not, -1: no answer.
-int identityAnswers(quint32 id)
-{
-    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::existingIdentity(id));
-    QSignalSpy info(identity.get(), &SignOn::Identity::info);
-    QSignalSpy error(identity.get(), &SignOn::Identity::error);
-    identity->queryInfo();
-    if (!SignalWait([&] { return !info.isEmpty() || !error.isEmpty(); })
-             .on(identity.get(), &SignOn::Identity::info)
-             .on(identity.get(), &SignOn::Identity::error)
-             .wait(10000))
-        return -1;
-    return info.isEmpty() ? 0 : 1;
-}
-
-quint32 storeIdentity(const QString &token)
-{
-    SignOn::IdentityInfo info;
-    info.setAccessControlList(QStringList() << token);
-    info.setOwner(token);
-    info.setUserName(QStringLiteral("probe"));
-    std::unique_ptr<SignOn::Identity> identity(SignOn::Identity::newIdentity(info));
-    QSignalSpy stored(identity.get(), &SignOn::Identity::credentialsStored);
-    identity->storeCredentials(info);
-    return stored.wait(20000) ? stored.first().at(0).toUInt() : 0;
-}
 } // namespace
 
 class TestUnfinishedSave : public QObject
