@@ -15,8 +15,15 @@ fi
 base=$(mktemp -d /tmp/quibo-guarded.XXXXXX)
 trap 'rm -rf "$base"' EXIT
 chmod 755 "$base"
-mkdir "$base/policy"
-printf '%s account-plugin-quibo::quibo-access\n' "$(readlink -f "$client")" >"$base/policy/signon-policy.conf"
+# The build may be where an ordinary user cannot reach (below /root): what the
+# session needs is copied out, the extension beside the share/ as in a build.
+mkdir -p "$base/tree/scripts" "$base/tree/lib/signon/extensions" "$base/policy"
+cp "$session" "$base/tree/scripts/private-session"
+cp -r "$share" "$base/tree/share"
+cp "$share/../lib/signon/extensions/libquibo-signon.so" "$base/tree/lib/signon/extensions/"
+cp "$client" "$base/tree/client"
+session=$base/tree/scripts/private-session share=$base/tree/share client=$base/tree/client
+printf '%s account-plugin-quibo::quibo-access\n' "$client" >"$base/policy/signon-policy.conf"
 [ -z "$run" ] || chown -R 65534:65534 "$base"
 chmod 755 "$base/policy"
 chmod 644 "$base/policy/signon-policy.conf"

@@ -18,7 +18,6 @@
 #include <QDBusMessage>
 #include <QDBusServer>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,7 +106,10 @@ void TestHiddenPeer::seenThenHidden()
     QFETCH(QString, when);
     QFETCH(bool, named);
     QFETCH(QString, answers);
-    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    // As the access control reads it: an ordinary user cannot resolve a path
+    // below root's home (where a build may be) by itself, nor start it by
+    // that path, only through /proc/self/exe.
+    const QString self = SignonPolicy::executableOf(QCoreApplication::applicationPid());
     const QString program = named ? self : QStringLiteral("/usr/bin/other");
     SignonAccessControl control(SignonPolicy::parse(program.toUtf8() + ' ' + Token.toUtf8() + '\n'));
     m_probe.control = &control;
@@ -115,7 +117,7 @@ void TestHiddenPeer::seenThenHidden()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUIBO_HIDDEN_PEER"), m_server->address());
     peer.setProcessEnvironment(env);
-    peer.start(self, {when});
+    peer.start(QStringLiteral("/proc/self/exe"), {when});
     QVERIFY(peer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 20000);
     QCOMPARE(peer.exitCode(), 0);
