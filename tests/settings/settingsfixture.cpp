@@ -20,6 +20,7 @@
 #include "mapplicationwindow.h"
 #include "mbutton.h"
 #include "mcombobox.h"
+#include "minfobanner.h"
 
 #include <Accounts/Manager>
 #include <Accounts/Service>
@@ -223,6 +224,21 @@ QStringList SettingsRun::bannerTexts() const
     for (const AccountsUI::ShownBanner &b : AccountsUI::shownInfoBanners())
         texts << b.text;
     return texts;
+}
+
+bool SettingsRun::backToSettings()
+{
+    for (MInfoBanner *banner : ui->findAll<MInfoBanner>())
+        banner->disappear();
+    for (int i = 0; i < 4; ++i) {
+        for (MComboBox *c : ui->findAll<MComboBox>())
+            c->hidePopup();
+        if (!ui->modalWindow() && ui->currentPage() && widget->isVisible() && ui->waitForIdle())
+            return true;
+        ui->pressKey(Qt::Key_Escape);
+        ui->waitForIdle();
+    }
+    return false;
 }
 
 } // namespace SettingsTest

@@ -66,6 +66,8 @@ public:
     // Opens the choice and taps its entry.
     bool choose(MComboBox *choice, int index);
     QStringList bannerTexts() const;
+    // Closes banners, open lists, sheets and pages until the settings page is back and idle.
+    bool backToSettings();
 
     std::unique_ptr<QuiboAccountPlugin> plugin;
     QuiboAccountSetupContext *context = nullptr;

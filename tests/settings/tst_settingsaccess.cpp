@@ -68,7 +68,6 @@ private:
     QList<QGraphicsWidget *> walk(QString *error);
     // What the control opened, or how it changed; empty when nothing did.
     QString effectSince(const QString &name, bool checkedBefore) const;
-    bool backToSettings();
 
     int m_argc = 1;
     char m_arg0[16] = "quiboplugin";
@@ -101,23 +100,7 @@ void TestSettingsAccess::cleanupTestCase()
 
 void TestSettingsAccess::cleanup()
 {
-    QVERIFY(backToSettings());
-}
-
-bool TestSettingsAccess::backToSettings()
-{
-    UiDriver &ui = *m_run->ui;
-    for (int i = 0; i < 4; ++i) {
-        if (auto *choice = qobject_cast<MComboBox *>(focusedIn(ui)))
-            choice->hidePopup();
-        for (MComboBox *c : ui.findAll<MComboBox>())
-            c->hidePopup();
-        if (!ui.modalWindow() && ui.currentPage() && m_run->widget->isVisible() && ui.waitForIdle())
-            return true;
-        ui.pressKey(Qt::Key_Escape);
-        ui.waitForIdle();
-    }
-    return false;
+    QVERIFY(m_run->backToSettings());
 }
 
 QGraphicsWidget *TestSettingsAccess::control(const QString &name) const

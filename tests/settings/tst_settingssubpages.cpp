@@ -87,7 +87,6 @@ private:
     // Presses the control the way named: "action" (its accessible action),
     // "tap", or a key ("Space", "Return") after Tab reached it.
     bool act(QGraphicsWidget *w, const QString &how);
-    bool backToSettings();
 
     int m_argc = 1;
     char m_arg0[16] = "quiboplugin";
@@ -127,21 +126,7 @@ void TestSettingsSubpages::cleanupTestCase()
 
 void TestSettingsSubpages::cleanup()
 {
-    QVERIFY(backToSettings());
-}
-
-bool TestSettingsSubpages::backToSettings()
-{
-    UiDriver &ui = *m_run->ui;
-    for (MInfoBanner *banner : ui.findAll<MInfoBanner>())
-        banner->disappear();
-    for (int i = 0; i < 4; ++i) {
-        if (!ui.modalWindow() && m_run->widget->isVisible() && ui.waitForIdle())
-            return true;
-        ui.pressKey(Qt::Key_Escape);
-        ui.waitForIdle();
-    }
-    return false;
+    QVERIFY(m_run->backToSettings());
 }
 
 QuiboCallForwardingSheet *TestSettingsSubpages::openSheet(const QString &entry)
