@@ -10,6 +10,7 @@
 #include "mlocale.h"
 #include "msheet.h"
 #include "photofixture.h"
+#include "quiboavatarselector.h"
 #include "quiboimagecontentprovider.h"
 #include "tracker/sparqlconnection.h"
 #include "tracker/sparqlquery.h"
@@ -103,41 +104,35 @@ struct GridRun {
     int visible = 0;
 };
 
-GridRun runGrid(MApplicationWindow &window, int photos)
+// From what the avatar row's release runs on a first visit (the selector made,
+// its grid sheet shown) to the settled first screen, and on to a complete grid.
+GridRun runGrid(int photos)
 {
     GridRun run;
-    GalleryModel model;
-    QuiboImageContentProvider provider(model);
-    model.addContentProvider(&provider, -1);
-    auto *page = new GalleryGridPage(model);
-    page->selectItem();
     QElapsedTimer clock;
     clock.start();
+    QuiboAvatarSelector selector;
+    GalleryGridPage *page = selector.gridPage();
+    GalleryModel &model = page->model();
     QObject::connect(&model, &QAbstractItemModel::modelReset, [&] {
         if (run.rows < 0 && model.rowCount() > 0)
             run.rows = clock.elapsed();
     });
-    page->sheet()->appear(&window);
+    selector.selectAvatar();
     // Settled: the sheet has slid in and its first screen is filled.
     if (!QTest::qWaitFor([&] {
             return model.rowCount() > 0 && page->isScreenComplete()
                 && page->sheet()->sceneWindowState() == MSceneWindow::Appeared;
-        }, 60000)) {
-        delete page;
+        }, 60000))
         return run;
-    }
     run.firstScreen = clock.elapsed();
     run.visible = page->visibleRows().size();
-    if (!QTest::qWaitFor([&] { return model.rowCount() == photos && !provider.isLoading(); }, 60000)) {
-        delete page;
+    if (!QTest::qWaitFor([&] { return model.rowCount() == photos && !model.isLoading(); }, 60000))
         return run;
-    }
     // Screen by screen to the end, each filled before the next.
     while (true) {
-        if (!QTest::qWaitFor([&] { return page->isScreenComplete(); }, 60000)) {
-            delete page;
+        if (!QTest::qWaitFor([&] { return page->isScreenComplete(); }, 60000))
             return run;
-        }
         ++run.screens;
         const QList<int> rows = page->visibleRows();
         if (rows.isEmpty() || rows.last() >= photos - 1)
@@ -148,7 +143,6 @@ GridRun runGrid(MApplicationWindow &window, int photos)
     page->sheet()->disappear();
     if (!QTest::qWaitFor([&] { return page->sheet()->sceneWindowState() == MSceneWindow::Disappeared; }, 10000))
         std::fprintf(stderr, "bench_gallery: the sheet did not go\n");
-    delete page;
     return run;
 }
 
@@ -227,7 +221,7 @@ int main(int argc, char **argv)
     // The grid decodes with its own pool; the floor uses as many threads.
     QThreadPool::globalInstance()->setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 3));
     const qint64 rssBefore = statusKb(QStringLiteral("self"), "VmRSS:");
-    runGrid(window, photos); // warm-up: index caches, file pages, fonts
+    runGrid(photos); // warm-up: index caches, file pages, fonts
 
     QVector<qint64> bareQuery, bareFirst, bareAll, gridRows, gridFirst, gridAll;
     GridRun last;
@@ -256,7 +250,7 @@ int main(int argc, char **argv)
         return true;
     };
     auto gridRun = [&]() {
-        last = runGrid(window, photos);
+        last = runGrid(photos);
         if (last.complete < 0) {
             std::fprintf(stderr, "bench_gallery: the grid did not fill\n");
             return false;
@@ -299,7 +293,7 @@ int main(int argc, char **argv)
                 static_cast<long long>(extractKb / 1024));
     // The grid may take the sheet's transition on top of its share of the
     // floor: the thumbnails are to be ready while the sheet slides in.
-    std::printf("ROW\tphoto grid, %d photos: appearing to the settled first screen\t%lld\t%lld\tms\t"
+    std::printf("ROW\tphoto grid, %d photos: release of the avatar row to the settled first screen\t%lld\t%lld\tms\t"
                 "now<=1.2*floor+%d\n",
                 photos, static_cast<long long>(median(gridFirst)), static_cast<long long>(median(bareFirst)),
                 TransitionMs);
