@@ -51,6 +51,9 @@ public:
     // The page that hosts the setup context's widget.
     virtual MApplicationPage *mainPage();
     MApplicationWindow *applicationWindow() const;
+    // The account the process opened; for a new account made after the first
+    // frame, null until accountReady().
+    Accounts::Account *account() const;
     AbstractAccountSetupContext *setupContext() const;
 
     int exec();
@@ -77,6 +80,8 @@ public:
 Q_SIGNALS:
     void quitRequested();
     void accountSaved();
+    // The account of a new account's page exists now (and the clean-up has run).
+    void accountReady();
 
 private Q_SLOTS:
     void onValidated();
@@ -89,6 +94,8 @@ private Q_SLOTS:
 
 private:
     void houseKeep();
+    void followEnabled(Accounts::Account *account);
+    bool makeLaterAccount();
     void showSavingProgress(bool shown);
     bool saveScreenshot(const QString &file);
     int refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay);
