@@ -221,6 +221,7 @@ struct ProviderPluginProcess::Private {
     // its provider, and the display name read plainly for the first page.
     QString laterProvider;
     QString laterTitle;
+    bool firstPaintWatched = false;
     // The start-up work that waits for the first frame; a save waits for it.
     enum Housekeeping { NotYet, Running, Done } housekeeping = NotYet;
     bool validatedMeanwhile = false;
@@ -228,8 +229,12 @@ struct ProviderPluginProcess::Private {
 
 namespace {
 
-// Calls `then` once, after the first paint of `window` (or after a short
-// while, for a window that is never painted).
+// Calls `then` once the first frames of `window` are on screen: when it has
+// not been painted again for a moment after its first paint (the page's
+// first frames come in a quick burst: work between them would hold back the
+// page's completion), a second after the first paint at the latest for a
+// window that keeps painting, or after a short while for a window that is
+// never painted.
 class FirstPaint : public QObject
 {
 public:
@@ -240,15 +245,25 @@ public:
         window->installEventFilter(this);
         if (auto *view = qobject_cast<QAbstractScrollArea *>(window))
             view->viewport()->installEventFilter(this);
-        QTimer::singleShot(250, this, [this] { fire(); });
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(QuietMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this] { fire(); });
+        QTimer::singleShot(250, this, [this] {
+            if (!m_painted)
+                fire();
+        });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            // After the paint has been flushed to the screen.
-            QTimer::singleShot(0, this, [this] { fire(); });
+        if (event->type() == QEvent::Paint && m_then) {
+            if (!m_painted) {
+                m_painted = true;
+                QTimer::singleShot(1000, this, [this] { fire(); });
+            }
+            m_quiet.start();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -262,7 +277,10 @@ private:
         deleteLater();
         then();
     }
+    static constexpr int QuietMs = 100;
     std::function<void()> m_then;
+    QTimer m_quiet;
+    bool m_painted = false;
 };
 
 } // namespace
@@ -408,6 +426,30 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     }
     page->appear(d->window);
     return true;
+}
+
+bool ProviderPluginProcess::openNew(const QString &provider)
+{
+    // The sign-in page looks at no account until Sign in is pressed: the
+    // account database, the clean-up and the account itself wait for the
+    // first frame (houseKeep), which a press waits for in turn.
+    if (d->laterTitle.isNull())
+        d->laterTitle = plainProviderName(provider);
+    if (d->laterTitle.isNull())
+        return false;
+    d->laterProvider = provider;
+    if (!open(nullptr, CreateNew))
+        return false;
+    watchFirstPaint();
+    return true;
+}
+
+void ProviderPluginProcess::watchFirstPaint()
+{
+    if (d->firstPaintWatched || !d->window)
+        return;
+    d->firstPaintWatched = true;
+    new FirstPaint(d->window, [this] { houseKeep(); });
 }
 
 void ProviderPluginProcess::followEnabled(Accounts::Account *account)
@@ -733,21 +775,19 @@ int ProviderPluginProcess::exec()
             if (provider.endsWith(QLatin1String("plugin")))
                 provider.chop(6);
         }
-        // The sign-in page looks at no account until Sign in is pressed: the
-        // account database, the clean-up and the account itself wait for the
-        // first frame (houseKeep), which a press waits for in turn.
         d->laterTitle = plainProviderName(provider);
-        if (!d->laterTitle.isNull())
-            d->laterProvider = provider;
     }
-    Accounts::Account *account = nullptr;
-    SetupType type = CreateNew;
-    if (d->laterProvider.isEmpty()) {
+    bool opened = false;
+    if (!d->laterTitle.isNull()) {
+        opened = openNew(provider);
+    } else {
         // What a process that ended while saving left behind goes before any
         // page looks at the accounts; the identities no account names, which
         // takes a round trip to signond, once the first page is on screen.
         UnfinishedSaves::cleanUp();
         Accounts::Manager *manager = AccountsManager::instance();
+        Accounts::Account *account = nullptr;
+        SetupType type = CreateNew;
         if (parser.isSet(edit)) {
             bool ok = false;
             const uint id = parser.value(edit).toUInt(&ok);
@@ -766,16 +806,16 @@ int ProviderPluginProcess::exec()
             }
             account = manager->createAccount(provider);
         }
+        opened = open(account, type);
     }
-
-    if (!open(account, type)) {
+    if (!opened) {
         complain(QStringLiteral("the plugin offers no setup for this account"));
         return 1;
     }
     if (parser.isSet(portrait))
         d->window->setOrientationAngle(M::Angle90);
     d->window->show();
-    new FirstPaint(d->window, [this] { houseKeep(); });
+    watchFirstPaint();
 
     if (!screenshotFile.isEmpty()) {
         QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {

@@ -73,6 +73,11 @@ public:
     // Opens `account` with a setup context and shows its page; exec() does this
     // for the account named on the command line.
     bool open(Accounts::Account *account, SetupType type);
+    // Opens a new account of `provider` as exec() does: its page at once, the
+    // account itself once the page is on screen (a press on the page waits
+    // for it). False when the provider's file is not found or the plugin
+    // offers no setup.
+    bool openNew(const QString &provider);
 
     // True while the account is being saved and made known to Telepathy.
     bool isShowingSavingProgress() const;
@@ -94,6 +99,7 @@ private Q_SLOTS:
 
 private:
     void houseKeep();
+    void watchFirstPaint();
     void followEnabled(Accounts::Account *account);
     bool makeLaterAccount();
     void showSavingProgress(bool shown);
