@@ -160,6 +160,8 @@ void TestSignInFlow::signInBeforeTheAccountExists()
 {
     m_run.reset(new SignInRun(m_argc, m_argv));
     QVERIFY(m_run->openNew());
+    // The provider's name read plainly, before the account database.
+    QCOMPARE(m_run->window->windowTitle(), QStringLiteral("Quibo"));
     UI_TRY_VERIFY(m_run->plugin->account());
     Accounts::Account *made = m_run->plugin->account();
     QCOMPARE(m_run->context->account(), made);
