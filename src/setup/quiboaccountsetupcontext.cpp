@@ -125,6 +125,18 @@ void QuiboAccountSetupContext::checkAndValidate()
 {
     if (!m_signInWidget)
         return;
+    AccountsUI::ProviderPluginProcess *starting = AccountsUI::ProviderPluginProcess::instance();
+    if (!account()) {
+        // The process makes the account once the first page is on screen; a
+        // press that comes sooner is acted on then.
+        if (starting)
+            connect(starting, &AccountsUI::ProviderPluginProcess::accountReady, this,
+                    &QuiboAccountSetupContext::checkAndValidate, Qt::UniqueConnection);
+        return;
+    }
+    if (starting)
+        disconnect(starting, &AccountsUI::ProviderPluginProcess::accountReady, this,
+                   &QuiboAccountSetupContext::checkAndValidate);
     const QuiboAccountWidgetModel *model = m_signInWidget->model();
     const QString name = m_signInWidget->registrationFlag() ? model->usernameForRegister() : model->username();
 

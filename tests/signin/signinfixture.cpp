@@ -46,8 +46,18 @@ SignInRun::~SignInRun()
 
 bool SignInRun::open()
 {
-    if (!plugin->open(account, AccountsUI::CreateNew))
-        return false;
+    return plugin->open(account, AccountsUI::CreateNew) && onPage();
+}
+
+bool SignInRun::openNew()
+{
+    // The fixture's account is not the one the process makes.
+    account = nullptr;
+    return plugin->openNew(QStringLiteral("quibo")) && onPage();
+}
+
+bool SignInRun::onPage()
+{
     context = qobject_cast<QuiboAccountSetupContext *>(plugin->setupContext());
     window = plugin->applicationWindow();
     if (!context || !window)

@@ -37,6 +37,9 @@ public:
 
     // Opens the account, shows the window and waits for the sign-in page.
     bool open();
+    // As the program opens it: the page first, the process's own account once
+    // the page is on screen (`account` follows plugin->account()).
+    bool openNew();
 
     // Found when the page opened; kept while other pages cover it.
     MTextEdit *nameEdit() const { return m_nameEdit; }
@@ -67,6 +70,7 @@ public:
     bool waitForQuit(int timeoutMs = 10000);
 
 private:
+    bool onPage();
     bool findPage();
     QPointer<MTextEdit> m_nameEdit;
     QPointer<MTextEdit> m_passwordEdit;

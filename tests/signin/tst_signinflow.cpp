@@ -46,6 +46,7 @@ private Q_SLOTS:
     void cleanup();
 
     void signInAsDemoUser();
+    void signInBeforeTheAccountExists();
     void signInRefused_data();
     void signInRefused();
     void stopDuringSignIn();
@@ -150,6 +151,36 @@ void TestSignInFlow::signInAsDemoUser()
     QVERIFY(!m_run->plugin->hasQuit());
     UI_TRY_VERIFY(!qobject_cast<ProgressIndicatorPage *>(m_run->ui->currentPage()));
     QVERIFY(m_run->waitForQuit(10000));
+}
+
+// The program shows the page before it makes the account; a press that
+// comes in between is acted on once the account exists, and the sign-in is
+// stored and saved on the process's own account.
+void TestSignInFlow::signInBeforeTheAccountExists()
+{
+    m_run.reset(new SignInRun(m_argc, m_argv));
+    QVERIFY(m_run->openNew());
+    // The provider's name read plainly, before the account database.
+    QCOMPARE(m_run->window->windowTitle(), QStringLiteral("Quibo"));
+    UI_TRY_VERIFY(m_run->plugin->account());
+    Accounts::Account *made = m_run->plugin->account();
+    QCOMPARE(m_run->context->account(), made);
+    QCOMPARE(made->providerName(), QStringLiteral("quibo"));
+    m_run->account = made;
+
+    // As if the press came before the first frame.
+    m_run->context->setAccount(nullptr);
+    QVERIFY2(signIn(QString::fromLatin1(DemoName), QString::fromLatin1(DemoPassword)),
+             qPrintable(m_run->ui->lastError()));
+    QTest::qWait(200);
+    QCOMPARE(m_run->events, QStringList());
+    m_run->context->setAccount(made);
+    Q_EMIT m_run->plugin->accountReady();
+    QVERIFY2(waitFor(QStringLiteral("saved")), qPrintable(m_run->events.join(QLatin1Char(' '))));
+    QCOMPARE(m_run->events.filter(QStringLiteral("validating")).size(), 1);
+    QCOMPARE(m_run->events.filter(QStringLiteral("error")), QStringList());
+    QCOMPARE(storedName(), QString::fromLatin1(DemoName));
+    QVERIFY(made->credentialsId() != 0);
 }
 
 void TestSignInFlow::signInRefused_data()

@@ -24,6 +24,11 @@ Accounts::Account *AbstractSetupContext::account() const
     return d->account;
 }
 
+void AbstractSetupContext::setAccount(Accounts::Account *account)
+{
+    d->account = account;
+}
+
 SetupType AbstractSetupContext::setupType() const
 {
     return d->type;

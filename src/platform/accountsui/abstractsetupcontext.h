@@ -23,7 +23,11 @@ public:
     AbstractSetupContext(Accounts::Account *account, SetupType type, QObject *parent = nullptr);
     ~AbstractSetupContext() override;
 
+    // A new account's context may be made before its account: the process
+    // makes the account once the first page is on screen and hands it over
+    // here, before any press on the page is acted on. Null until then.
     Accounts::Account *account() const;
+    void setAccount(Accounts::Account *account);
     SetupType setupType() const;
 
 public Q_SLOTS:

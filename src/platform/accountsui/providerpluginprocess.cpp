@@ -36,7 +36,10 @@
 #include <QDBusError>
 #include <QDebug>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
+#include <QDir>
+#include <QXmlStreamReader>
 #include <QGraphicsLinearLayout>
 #include <QPointer>
 #include <QTimer>
@@ -131,6 +134,55 @@ bool sessionUsable()
     }
     return true;
 }
+
+// The display name of a provider, read from its file where the account
+// database library finds it, without the library: the first page needs only
+// this, the library (its database, its own bus connection and threads) waits
+// for the first frame. Null when the file is not found plainly or carries
+// more than a plain name (translations): the library decides then.
+QString plainProviderName(const QString &provider)
+{
+    if (provider.isEmpty() || provider.contains(QLatin1Char('/')) || provider.startsWith(QLatin1Char('.')))
+        return QString();
+    QStringList folders;
+    const QString own = qEnvironmentVariable("AG_PROVIDERS");
+    if (!own.isEmpty()) {
+        folders << own;
+    } else {
+        const QString home = qEnvironmentVariable("XDG_DATA_HOME");
+        folders << (home.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : home)
+                       + QStringLiteral("/accounts/providers");
+        QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+        if (dirs.isEmpty())
+            dirs = QStringLiteral("/usr/local/share:/usr/share");
+        for (const QString &dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            folders << dir + QStringLiteral("/accounts/providers");
+    }
+    for (const QString &folder : qAsConst(folders)) {
+        QFile file(folder + QLatin1Char('/') + provider + QStringLiteral(".provider"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QXmlStreamReader xml(&file);
+        QString name;
+        if (!xml.readNextStartElement() || xml.name() != QLatin1String("provider"))
+            return QString();
+        const QStringRef id = xml.attributes().value(QStringLiteral("id"));
+        if (!id.isEmpty() && id != provider)
+            return QString();
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("translations"))
+                return QString();
+            if (xml.name() == QLatin1String("name"))
+                name = xml.readElementText();
+            else
+                xml.skipCurrentElement();
+        }
+        if (xml.hasError() || name.isEmpty())
+            return QString();
+        return name;
+    }
+    return QString();
+}
 } // namespace
 
 struct ProviderPluginProcess::Private {
@@ -165,6 +217,11 @@ struct ProviderPluginProcess::Private {
     // Held from the first save of a new account until the process ends, so
     // that no other process's clean-up takes the save for an unfinished one.
     std::unique_ptr<SaveLock> saveLock;
+    // A new account whose account is made once the first page is on screen:
+    // its provider, and the display name read plainly for the first page.
+    QString laterProvider;
+    QString laterTitle;
+    bool firstPaintWatched = false;
     // The start-up work that waits for the first frame; a save waits for it.
     enum Housekeeping { NotYet, Running, Done } housekeeping = NotYet;
     bool validatedMeanwhile = false;
@@ -172,8 +229,12 @@ struct ProviderPluginProcess::Private {
 
 namespace {
 
-// Calls `then` once, after the first paint of `window` (or after a short
-// while, for a window that is never painted).
+// Calls `then` once the first frames of `window` are on screen: when it has
+// not been painted again for a moment after its first paint (the page's
+// first frames come in a quick burst: work between them would hold back the
+// page's completion), a second after the first paint at the latest for a
+// window that keeps painting, or after a short while for a window that is
+// never painted.
 class FirstPaint : public QObject
 {
 public:
@@ -184,15 +245,25 @@ public:
         window->installEventFilter(this);
         if (auto *view = qobject_cast<QAbstractScrollArea *>(window))
             view->viewport()->installEventFilter(this);
-        QTimer::singleShot(250, this, [this] { fire(); });
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(QuietMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this] { fire(); });
+        QTimer::singleShot(250, this, [this] {
+            if (!m_painted)
+                fire();
+        });
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
-            // After the paint has been flushed to the screen.
-            QTimer::singleShot(0, this, [this] { fire(); });
+        if (event->type() == QEvent::Paint && m_then) {
+            if (!m_painted) {
+                m_painted = true;
+                QTimer::singleShot(1000, this, [this] { fire(); });
+            }
+            m_quiet.start();
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -206,7 +277,10 @@ private:
         deleteLater();
         then();
     }
+    static constexpr int QuietMs = 100;
     std::function<void()> m_then;
+    QTimer m_quiet;
+    bool m_painted = false;
 };
 
 } // namespace
@@ -315,10 +389,8 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     d->context = accountSetupContext(account, type, this);
     if (!d->context)
         return false;
-    // Telepathy follows every account this process enables or disables.
-    if (!d->enabledSync)
-        d->enabledSync = new TelepathyEnabledSync(AccountsManager::instance(), this);
-    d->enabledSync->watch(account);
+    if (account)
+        followEnabled(account);
     connect(d->context, &AbstractSetupContext::validated, this, &ProviderPluginProcess::onValidated);
     connect(d->context, &AbstractSetupContext::stored, this, &ProviderPluginProcess::onStored);
     connect(d->context, &AbstractSetupContext::error, this, &ProviderPluginProcess::onError);
@@ -326,11 +398,16 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
     if (!d->window)
         d->window = new MApplicationWindow;
     MApplicationPage *page = mainPage();
-    if (!d->provider.isValid() || d->provider.name() != account->providerName())
-        d->provider = account->provider();
-    if (d->provider.isValid()) {
-        page->setTitle(d->provider.displayName());
-        d->window->setWindowTitle(d->provider.displayName());
+    QString title = d->laterTitle;
+    if (account) {
+        if (!d->provider.isValid() || d->provider.name() != account->providerName())
+            d->provider = account->provider();
+        if (d->provider.isValid())
+            title = d->provider.displayName();
+    }
+    if (!title.isEmpty()) {
+        page->setTitle(title);
+        d->window->setWindowTitle(title);
     }
     if (type == CreateNew) {
         // The setup's pages carry their own header with the service's name and
@@ -348,6 +425,59 @@ bool ProviderPluginProcess::open(Accounts::Account *account, SetupType type)
         page->addAction(done);
     }
     page->appear(d->window);
+    return true;
+}
+
+bool ProviderPluginProcess::openNew(const QString &provider)
+{
+    // The sign-in page looks at no account until Sign in is pressed: the
+    // account database, the clean-up and the account itself wait for the
+    // first frame (houseKeep), which a press waits for in turn.
+    if (d->laterTitle.isNull())
+        d->laterTitle = plainProviderName(provider);
+    if (d->laterTitle.isNull())
+        return false;
+    d->laterProvider = provider;
+    if (!open(nullptr, CreateNew))
+        return false;
+    watchFirstPaint();
+    return true;
+}
+
+void ProviderPluginProcess::watchFirstPaint()
+{
+    if (d->firstPaintWatched || !d->window)
+        return;
+    d->firstPaintWatched = true;
+    new FirstPaint(d->window, [this] { houseKeep(); });
+}
+
+void ProviderPluginProcess::followEnabled(Accounts::Account *account)
+{
+    // Telepathy follows every account this process enables or disables.
+    if (!d->enabledSync)
+        d->enabledSync = new TelepathyEnabledSync(AccountsManager::instance(), this);
+    d->enabledSync->watch(account);
+}
+
+Accounts::Account *ProviderPluginProcess::account() const
+{
+    return d->account;
+}
+
+bool ProviderPluginProcess::makeLaterAccount()
+{
+    // The provider's file was read plainly for the page; the library reads
+    // it again only where a later step asks for the provider.
+    Accounts::Account *account = AccountsManager::instance()->createAccount(d->laterProvider);
+    if (!account) {
+        complain(QStringLiteral("the account of provider \"%1\" cannot be made").arg(d->laterProvider));
+        return false;
+    }
+    d->laterProvider.clear();
+    d->account = account;
+    d->context->setAccount(account);
+    followEnabled(account);
     return true;
 }
 
@@ -637,47 +767,55 @@ int ProviderPluginProcess::exec()
         problem = accountDatabaseProblem(accountDatabasePath());
     if (!problem.isEmpty())
         return refuse(problem, screenshotFile, screenshotDelay);
-    // What a process that ended while saving left behind goes before any
-    // page looks at the accounts; the identities no account names, which
-    // takes a round trip to signond, once the first page is on screen.
-    UnfinishedSaves::cleanUp();
-
-    Accounts::Manager *manager = AccountsManager::instance();
-    Accounts::Account *account = nullptr;
-    SetupType type = CreateNew;
-    if (parser.isSet(edit)) {
-        bool ok = false;
-        const uint id = parser.value(edit).toUInt(&ok);
-        // Id 0 is no account; the database complains when asked for it.
-        account = ok && id > 0 ? manager->account(id) : nullptr;
-        if (!account) {
-            complain(QStringLiteral("no account with id \"%1\"").arg(parser.value(edit)));
-            return 1;
-        }
-        type = EditExisting;
-    } else {
-        QString provider = parser.value(create);
+    QString provider;
+    if (!parser.isSet(edit)) {
+        provider = parser.value(create);
         if (provider.isEmpty()) {
             provider = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
             if (provider.endsWith(QLatin1String("plugin")))
                 provider.chop(6);
         }
-        d->provider = manager->provider(provider);
-        if (!d->provider.isValid()) {
-            complain(QStringLiteral("unknown provider \"%1\"").arg(provider));
-            return 1;
-        }
-        account = manager->createAccount(provider);
+        d->laterTitle = plainProviderName(provider);
     }
-
-    if (!open(account, type)) {
+    bool opened = false;
+    if (!d->laterTitle.isNull()) {
+        opened = openNew(provider);
+    } else {
+        // What a process that ended while saving left behind goes before any
+        // page looks at the accounts; the identities no account names, which
+        // takes a round trip to signond, once the first page is on screen.
+        UnfinishedSaves::cleanUp();
+        Accounts::Manager *manager = AccountsManager::instance();
+        Accounts::Account *account = nullptr;
+        SetupType type = CreateNew;
+        if (parser.isSet(edit)) {
+            bool ok = false;
+            const uint id = parser.value(edit).toUInt(&ok);
+            // Id 0 is no account; the database complains when asked for it.
+            account = ok && id > 0 ? manager->account(id) : nullptr;
+            if (!account) {
+                complain(QStringLiteral("no account with id \"%1\"").arg(parser.value(edit)));
+                return 1;
+            }
+            type = EditExisting;
+        } else {
+            d->provider = manager->provider(provider);
+            if (!d->provider.isValid()) {
+                complain(QStringLiteral("unknown provider \"%1\"").arg(provider));
+                return 1;
+            }
+            account = manager->createAccount(provider);
+        }
+        opened = open(account, type);
+    }
+    if (!opened) {
         complain(QStringLiteral("the plugin offers no setup for this account"));
         return 1;
     }
     if (parser.isSet(portrait))
         d->window->setOrientationAngle(M::Angle90);
     d->window->show();
-    new FirstPaint(d->window, [this] { houseKeep(); });
+    watchFirstPaint();
 
     if (!screenshotFile.isEmpty()) {
         QTimer::singleShot(screenshotDelay, this, [this, screenshotFile] {
@@ -703,8 +841,20 @@ void ProviderPluginProcess::houseKeep()
         return;
     d->housekeeping = Private::Running;
     const QString token = credentialsToken();
-    if (!token.isEmpty())
+    if (!d->laterProvider.isEmpty()) {
+        // Marks first, then the account: a press is acted on once it exists.
         UnfinishedSaves::cleanUp(token);
+        if (!makeLaterAccount()) {
+            d->housekeeping = Private::Done;
+            quit();
+            if (d->running)
+                QCoreApplication::exit(1);
+            return;
+        }
+        Q_EMIT accountReady();
+    } else if (!token.isEmpty()) {
+        UnfinishedSaves::cleanUp(token);
+    }
     afterFirstFrame();
     d->housekeeping = Private::Done;
     if (d->validatedMeanwhile) {

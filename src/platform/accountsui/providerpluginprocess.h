@@ -51,6 +51,9 @@ public:
     // The page that hosts the setup context's widget.
     virtual MApplicationPage *mainPage();
     MApplicationWindow *applicationWindow() const;
+    // The account the process opened; for a new account made after the first
+    // frame, null until accountReady().
+    Accounts::Account *account() const;
     AbstractAccountSetupContext *setupContext() const;
 
     int exec();
@@ -70,6 +73,11 @@ public:
     // Opens `account` with a setup context and shows its page; exec() does this
     // for the account named on the command line.
     bool open(Accounts::Account *account, SetupType type);
+    // Opens a new account of `provider` as exec() does: its page at once, the
+    // account itself once the page is on screen (a press on the page waits
+    // for it). False when the provider's file is not found or the plugin
+    // offers no setup.
+    bool openNew(const QString &provider);
 
     // True while the account is being saved and made known to Telepathy.
     bool isShowingSavingProgress() const;
@@ -77,6 +85,8 @@ public:
 Q_SIGNALS:
     void quitRequested();
     void accountSaved();
+    // The account of a new account's page exists now (and the clean-up has run).
+    void accountReady();
 
 private Q_SLOTS:
     void onValidated();
@@ -89,6 +99,9 @@ private Q_SLOTS:
 
 private:
     void houseKeep();
+    void watchFirstPaint();
+    void followEnabled(Accounts::Account *account);
+    bool makeLaterAccount();
     void showSavingProgress(bool shown);
     bool saveScreenshot(const QString &file);
     int refuse(const QString &problem, const QString &screenshotFile, int screenshotDelay);

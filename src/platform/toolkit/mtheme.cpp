@@ -13,7 +13,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -48,11 +47,26 @@ Theme &theme()
     return t;
 }
 
-QString stripComments(QString text)
+// By hand: a regular expression here would compile the PCRE JIT, and load
+// its pages, before the first frame for nothing else.
+QString stripComments(const QString &text)
 {
-    static const QRegularExpression comments(QStringLiteral("/\\*.*?\\*/"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    return text.remove(comments);
+    QString out;
+    out.reserve(text.size());
+    int pos = 0;
+    while (pos < text.size()) {
+        const int open = text.indexOf(QLatin1String("/*"), pos);
+        if (open < 0)
+            break;
+        const int close = text.indexOf(QLatin1String("*/"), open + 2);
+        // An unclosed one is no comment and stays.
+        if (close < 0)
+            break;
+        out += QStringView(text).mid(pos, open - pos);
+        pos = close + 2;
+    }
+    out += QStringView(text).mid(pos);
+    return out;
 }
 
 void parseSheet(Theme &t, const QString &source)
@@ -108,7 +122,13 @@ Theme &loadedTheme()
     t.svgDocuments.clear();
     t.imageSizes.clear();
     const QDir dir(MTheme::themeDirectory());
-    const QStringList sheets = dir.entryList(QStringList() << QStringLiteral("*.css"), QDir::Files, QDir::Name);
+    // Filtered by hand: a name filter is a regular expression (see stripComments).
+    QStringList sheets;
+    const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        if (name.endsWith(QLatin1String(".css")))
+            sheets << name;
+    }
     if (sheets.isEmpty())
         qCWarning(lcToolkit) << "MTheme: no style sheet in" << dir.absolutePath();
     for (const QString &name : sheets) {
