@@ -29,10 +29,7 @@ if [ "${QUIBO_SANITIZE:-1}" != 0 ]; then
   reports=$asan/sanitizer-reports
   rm -rf "$reports"
   mkdir -p "$reports"
-  # The suppressions name functions: without a symbolizer nothing matches and
-  # every test fails on the libraries' known leaks. Prove it works first.
   export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}
-  "$here/scripts/sanitizer-check" "$asan/sanitizer-check" || exit 1
   # Qt and the other libraries are built without frame pointers: only the slow
   # unwinder gives the stacks that the suppressions match.
   # intercept_tls_get_addr=0: clang 14's runtime takes a dynamic TLS block
@@ -42,7 +39,12 @@ if [ "${QUIBO_SANITIZE:-1}" != 0 ]; then
   # crashes on that range at exit. The blocks are ordinary heap blocks
   # reached from the thread's TLS vector, so leak checking still sees
   # through them.
-  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=20:intercept_tls_get_addr=0:log_path=$reports/asan:log_exe_name=1
+  asan_options=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=20:intercept_tls_get_addr=0
+  # The suppressions name functions: without a symbolizer nothing matches and
+  # every test fails on the libraries' known leaks. Prove it works first, and
+  # that the leak check survives such a TLS block.
+  QUIBO_ASAN_OPTIONS=$asan_options "$here/scripts/sanitizer-check" "$asan/sanitizer-check" || exit 1
+  export ASAN_OPTIONS=$asan_options:log_path=$reports/asan:log_exe_name=1
   export LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:log_exe_name=1
   # Should LeakSanitizer's own tracer still fail (its report says
