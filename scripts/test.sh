@@ -29,18 +29,27 @@ if [ "${QUIBO_SANITIZE:-1}" != 0 ]; then
   reports=$asan/sanitizer-reports
   rm -rf "$reports"
   mkdir -p "$reports"
-  # The suppressions name functions: without a symbolizer nothing matches and
-  # every test fails on the libraries' known leaks. Prove it works first.
   export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-14/bin/llvm-symbolizer}
-  "$here/scripts/sanitizer-check" "$asan/sanitizer-check" || exit 1
   # Qt and the other libraries are built without frame pointers: only the slow
   # unwinder gives the stacks that the suppressions match.
-  export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=20:log_path=$reports/asan:log_exe_name=1
+  # intercept_tls_get_addr=0: clang 14's runtime takes a dynamic TLS block
+  # that glibc allocated 16 bytes past a 4 KiB boundary (libjpeg's, loaded
+  # with Qt's JPEG plugin for the avatar) for an old glibc's, reads a
+  # length from the bytes before it, and the leak check's tracer then
+  # crashes on that range at exit. The blocks are ordinary heap blocks
+  # reached from the thread's TLS vector, so leak checking still sees
+  # through them.
+  asan_options=halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=20:intercept_tls_get_addr=0
+  # The suppressions name functions: without a symbolizer nothing matches and
+  # every test fails on the libraries' known leaks. Prove it works first, and
+  # that the leak check survives such a TLS block.
+  QUIBO_ASAN_OPTIONS=$asan_options "$here/scripts/sanitizer-check" "$asan/sanitizer-check" || exit 1
+  export ASAN_OPTIONS=$asan_options:log_path=$reports/asan:log_exe_name=1
   export LSAN_OPTIONS=suppressions=$here/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan:log_exe_name=1
-  # LeakSanitizer's own tracer now and then crashes on a busy machine (its
-  # report says "LeakSanitizer has encountered a fatal error" and nothing
-  # else): such a test is run once more; every real report still fails.
+  # Should LeakSanitizer's own tracer still fail (its report says
+  # "LeakSanitizer has encountered a fatal error" and nothing else), the test
+  # is run once more; every real report still fails.
   (cd "$asan" && ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@") || status=1
   for f in "$reports"/*; do
     [ -e "$f" ] || continue

@@ -26,6 +26,7 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -86,6 +87,16 @@ struct QuiboAccountSettingsStore::Private {
     QObject *calls = nullptr;
     // The forwarding checks running, owned by those who asked.
     QList<QPointer<ForwardingCheck>> checks;
+    // Reads sent as soon as the connection is named, before it is ready; the
+    // next read of each takes its answer instead of asking again. Let go
+    // with the connection, as the other reads are.
+    QHash<QString, QDBusPendingCall> early;
+    // Changes the service announced: a read sent before the last of them
+    // answered with an older value.
+    quint64 forwardingChanges = 0;
+    quint64 profileChanges = 0;
+    quint64 earlyForwardingAfter = 0;
+    quint64 earlyProfileAfter = 0;
 
     ~Private()
     {
@@ -124,12 +135,37 @@ struct QuiboAccountSettingsStore::Private {
     void watch(const QDBusPendingCall &call, QuiboAccountSettingsStore *store, Then then)
     {
         auto *watcher = new QDBusPendingCallWatcher(call, calls);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, store, [watcher, then] {
+        auto answered = std::make_shared<bool>(false);
+        auto answer = [this, watcher, then, answered] {
+            // Once, and not after the connection went (calls replaced).
+            if (*answered || watcher->parent() != calls)
+                return;
+            *answered = true;
             watcher->deleteLater();
             then(watcher);
-        });
+        };
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, store, answer);
+        // An early read watched before and answered already: a new watcher
+        // of it is not told.
+        if (call.isFinished())
+            QMetaObject::invokeMethod(watcher, answer, Qt::QueuedConnection);
     }
     void letGoOfCalls(QuiboAccountSettingsStore *store);
+    // The early answer for `key` if one was asked, else `send()`.
+    template <typename Send>
+    QDBusPendingCall earlyOr(const QString &key, Send send)
+    {
+        const auto found = early.find(key);
+        if (found == early.end())
+            return send();
+        const QDBusPendingCall call = found.value();
+        early.erase(found);
+        return call;
+    }
+    void sendEarlyReads(QuiboAccountSettingsStore *store);
+    void sendEarlyProfileRead(QuiboAccountSettingsStore *store);
+    QDBusPendingCall readPolicy(const QString &name) const;
+    QDBusPendingCall readForwardingContact(uint handle) const;
     // A call on the current connection with the store's time limit.
     QDBusPendingCall callConnection(const QString &interface, const QString &member,
                                     const QVariantList &arguments) const;
@@ -163,6 +199,7 @@ void QuiboAccountSettingsStore::Private::letGoOfCalls(QuiboAccountSettingsStore 
         calls->deleteLater();
     }
     calls = new QObject(store);
+    early.clear();
     for (const QPointer<ForwardingCheck> &check : checks) {
         if (!check)
             continue;
@@ -181,6 +218,57 @@ QDBusPendingCall QuiboAccountSettingsStore::Private::callConnection(const QStrin
         QDBusMessage::createMethodCall(connection()->busName(), connection()->objectPath(), interface, member);
     message.setArguments(arguments);
     return connection()->dbusConnection().asyncCall(message, commitTimeoutMs);
+}
+
+QDBusPendingCall QuiboAccountSettingsStore::Private::readPolicy(const QString &name) const
+{
+    return callConnection(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                          {PolicyProxy::staticInterfaceName(), name});
+}
+
+QDBusPendingCall QuiboAccountSettingsStore::Private::readForwardingContact(uint handle) const
+{
+    return callConnection(TP_QT_IFACE_CONNECTION_INTERFACE_CONTACTS, QStringLiteral("GetContactAttributes"),
+                          {QVariant::fromValue(Tp::UIntList() << handle), QStringList(), true});
+}
+
+// While the connection becomes ready: what needs no more than its name.
+void QuiboAccountSettingsStore::Private::sendEarlyReads(QuiboAccountSettingsStore *store)
+{
+    if (!connection() || !connection()->isValid())
+        return;
+    early.insert(QStringLiteral("CallAccessPolicy"), readPolicy(QStringLiteral("CallAccessPolicy")));
+    early.insert(QStringLiteral("ChatAccessPolicy"), readPolicy(QStringLiteral("ChatAccessPolicy")));
+    // Its interfaces are not known yet: a connection without forwarding
+    // answers with an error, which no one takes.
+    auto *forwarding = connection()->optionalInterface<ForwardingProxy>(Tp::Connection::BypassInterfaceCheck);
+    // Changes heard from before the read is sent.
+    QObject::connect(forwarding, &ForwardingProxy::ForwardingChanged, store,
+                     &QuiboAccountSettingsStore::onForwardingHandleChange, Qt::UniqueConnection);
+    const QDBusPendingCall handleRead = forwarding->GetForwardingHandle(commitTimeoutMs);
+    earlyForwardingAfter = forwardingChanges;
+    early.insert(QStringLiteral("forwarding"), handleRead);
+    // The contact of the handle is asked as soon as the handle is known.
+    watch(handleRead, store, [this](QDBusPendingCallWatcher *watcher) {
+        QDBusPendingReply<uint> reply = *watcher;
+        if (!reply.isError() && reply.value() != 0)
+            early.insert(QStringLiteral("contact %1").arg(reply.value()), readForwardingContact(reply.value()));
+    });
+}
+
+// Once the connection's core is ready: the self contact's handle is known.
+void QuiboAccountSettingsStore::Private::sendEarlyProfileRead(QuiboAccountSettingsStore *store)
+{
+    if (!connection() || !connection()->isValid() || !connection()->selfContact())
+        return;
+    auto *contactInfo = connection()->optionalInterface<ContactInfoProxy>();
+    if (!contactInfo)
+        return;
+    selfHandle = firstHandle(connection()->selfContact());
+    QObject::connect(contactInfo, &ContactInfoProxy::ContactInfoChanged, store,
+                     &QuiboAccountSettingsStore::contactInfoFieldsChanged, Qt::UniqueConnection);
+    earlyProfileAfter = profileChanges;
+    early.insert(QStringLiteral("profile"), contactInfo->RequestContactInfo(selfHandle, commitTimeoutMs));
 }
 
 StoreUnits::Link QuiboAccountSettingsStore::Private::link() const
@@ -216,7 +304,11 @@ QuiboAccountSettingsStore::QuiboAccountSettingsStore(QObject *parent)
     connect(readiness, &StoreReadiness::failed, this, &QuiboAccountSettingsStore::initFailed);
     connect(readiness, &StoreReadiness::stateChanged, this, &QuiboAccountSettingsStore::connectionStateChanged);
     // What was asked of an earlier connection is let go with it.
-    connect(readiness, &StoreReadiness::attemptStarted, this, [this] { d->letGoOfCalls(this); });
+    connect(readiness, &StoreReadiness::attemptStarted, this, [this] {
+        d->letGoOfCalls(this);
+        d->sendEarlyReads(this);
+    });
+    connect(readiness, &StoreReadiness::selfContactReady, this, [this] { d->sendEarlyProfileRead(this); });
     connect(readiness, &StoreReadiness::wentOffline, this, [this] {
         d->letGoOfCalls(this);
         onInitFailed();
@@ -467,12 +559,11 @@ void QuiboAccountSettingsStore::getQuiboPrivacyPolicies()
         return;
     }
     // Read as the proxy would, but held by the store: let go with the connection.
-    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
-    const QString get = QStringLiteral("Get");
-    const QString interface = PolicyProxy::staticInterfaceName();
-    d->watch(d->callConnection(properties, get, {interface, QStringLiteral("CallAccessPolicy")}), this,
+    const QString call = QStringLiteral("CallAccessPolicy");
+    const QString chat = QStringLiteral("ChatAccessPolicy");
+    d->watch(d->earlyOr(call, [this, &call] { return d->readPolicy(call); }), this,
              [this](QDBusPendingCallWatcher *read) { callAccessPolicyRetrieved(read); });
-    d->watch(d->callConnection(properties, get, {interface, QStringLiteral("ChatAccessPolicy")}), this,
+    d->watch(d->earlyOr(chat, [this, &chat] { return d->readPolicy(chat); }), this,
              [this](QDBusPendingCallWatcher *read) { chatAccessPolicyRetrieved(read); });
 }
 
@@ -538,11 +629,16 @@ void QuiboAccountSettingsStore::getCallForwardingHandle()
             connect(d->forwardingProxy.data(), &ForwardingProxy::ForwardingChanged, this,
                     &QuiboAccountSettingsStore::onForwardingHandleChange, Qt::UniqueConnection);
             // Asynchronous: a slow service does not hold the screen.
-            d->watch(d->forwardingProxy->GetForwardingHandle(d->commitTimeoutMs), this,
-                     [this](QDBusPendingCallWatcher *watcher) {
+            const quint64 after = d->early.contains(QStringLiteral("forwarding")) ? d->earlyForwardingAfter
+                                                                                    : d->forwardingChanges;
+            d->watch(d->earlyOr(QStringLiteral("forwarding"),
+                                [this] { return d->forwardingProxy->GetForwardingHandle(d->commitTimeoutMs); }),
+                     this, [this, after](QDBusPendingCallWatcher *watcher) {
                 QDBusPendingReply<uint> reply = *watcher;
                 if (reply.isError()) {
                     qCWarning(lcStore) << "Retrieved handle has error";
+                } else if (after != d->forwardingChanges) {
+                    qCWarning(lcStore) << "Dropped a forwarding handle read before a change";
                 } else {
                     d->setLiveForwarding(reply.value());
                     qCWarning(lcStore) << "Retrieved fwding handle value" << reply.value();
@@ -563,8 +659,7 @@ void QuiboAccountSettingsStore::Private::requestForwardingContact(QuiboAccountSe
         return;
     // The handle's identifier is all that is shown: asked of the connection()
     // itself, so that the read is the store's and goes with the connection().
-    watch(callConnection(TP_QT_IFACE_CONNECTION_INTERFACE_CONTACTS, QStringLiteral("GetContactAttributes"),
-                         {QVariant::fromValue(Tp::UIntList() << handle), QStringList(), true}),
+    watch(earlyOr(QStringLiteral("contact %1").arg(handle), [this, handle] { return readForwardingContact(handle); }),
           store, [store, handle](QDBusPendingCallWatcher *watcher) {
               store->onForwardingIdentifierObtained(handle, watcher);
           });
@@ -608,6 +703,7 @@ void QuiboAccountSettingsStore::onForwardingIdentifierObtained(uint handle, QDBu
 void QuiboAccountSettingsStore::onForwardingHandleChange(uint newHandle)
 {
     qCWarning(lcStore) << Q_FUNC_INFO << newHandle;
+    ++d->forwardingChanges;
     d->setLiveForwarding(newHandle);
     Q_EMIT callForwardingSettingsRetrieved();
     d->requestForwardingContact(this, newHandle);
@@ -771,11 +867,13 @@ void QuiboAccountSettingsStore::getProfileDetails()
     }
     // The self contact's fields as the service has them, read by the store
     // itself so that the read goes with the connection.
-    d->watch(contactInfo->RequestContactInfo(d->selfHandle, d->commitTimeoutMs), this,
-             [this](QDBusPendingCallWatcher *read) { contactInfoRetrieved(read); });
+    const quint64 after = d->early.contains(QStringLiteral("profile")) ? d->earlyProfileAfter : d->profileChanges;
+    d->watch(d->earlyOr(QStringLiteral("profile"),
+                        [this, contactInfo] { return contactInfo->RequestContactInfo(d->selfHandle, d->commitTimeoutMs); }),
+             this, [this, after](QDBusPendingCallWatcher *read) { contactInfoRetrieved(read, after); });
 }
 
-void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *read)
+void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *read, quint64 changesBefore)
 {
     QDBusPendingReply<Tp::ContactInfoFieldList> reply = *read;
     if (reply.isError()) {
@@ -783,9 +881,12 @@ void QuiboAccountSettingsStore::contactInfoRetrieved(QDBusPendingCallWatcher *re
                            << reply.error().name();
         return;
     }
-    d->parseContactInfo(reply.value());
-    if (!d->profile.map.value().isEmpty())
-        Q_EMIT profileDetailsRetrieved();
+    // A change announced since the read was sent is newer than its answer.
+    if (changesBefore == d->profileChanges) {
+        d->parseContactInfo(reply.value());
+        if (!d->profile.map.value().isEmpty())
+            Q_EMIT profileDetailsRetrieved();
+    }
     if (!d->connection())
         return;
     if (auto *contactInfo = d->connection()->optionalInterface<ContactInfoProxy>())
@@ -816,6 +917,7 @@ void QuiboAccountSettingsStore::contactInfoFieldsChanged(uint handle, const Tp::
 {
     if (handle != d->selfHandle || fieldList.isEmpty())
         return;
+    ++d->profileChanges;
     d->parseContactInfo(fieldList);
     Q_EMIT profileDetailsRetrieved();
 }

@@ -117,7 +117,7 @@ private Q_SLOTS:
     void onForwardingIdentifierObtained(uint handle, QDBusPendingCallWatcher *read);
     void onForwardingHandleRetrieved(Tp::PendingOperation *op);
     void unblockingContactsRetrieved(Tp::PendingOperation *op);
-    void contactInfoRetrieved(QDBusPendingCallWatcher *read);
+    void contactInfoRetrieved(QDBusPendingCallWatcher *read, quint64 changesBefore);
     void contactInfoFieldsChanged(uint handle, const Tp::ContactInfoFieldList &fieldList);
     void callAccessPolicyRetrieved(QDBusPendingCallWatcher *read);
     void chatAccessPolicyRetrieved(QDBusPendingCallWatcher *read);

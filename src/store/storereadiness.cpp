@@ -5,7 +5,6 @@
 #include "storelog.h"
 
 #include <TelepathyQt/Account>
-#include <TelepathyQt/AccountFactory>
 #include <TelepathyQt/AccountManager>
 #include <TelepathyQt/AccountSet>
 #include <TelepathyQt/ChannelFactory>
@@ -25,6 +24,20 @@ const QString Offline = QStringLiteral("Offline");
 // The roster's proxy made ready (10,000 contacts and more).
 const int RosterReadyTimeoutMs = 60000;
 
+// An account id that is no object path is no account: Telepathy-Qt is not
+// asked about it.
+bool isObjectPath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')) || path.contains(QLatin1String("//")))
+        return false;
+    for (const QChar c : path) {
+        const ushort u = c.unicode();
+        if (!(u == '/' || u == '_' || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct StoreReadiness::Private {
@@ -32,10 +45,9 @@ struct StoreReadiness::Private {
     Tp::AccountManagerPtr accountManager;
     Tp::ConnectionPtr connection;
     Tp::Features accountFeatures;
-    Tp::Features connectionFeatures;
-    // What the GUI thread's proxy of the connection is made ready with: the
-    // connection features but the roster, which the roster link's proxy of
-    // the same connection is made ready with, in its own thread.
+    // What the GUI thread's proxy of the connection is made ready with; the
+    // roster link's proxy of the same connection is made ready with the
+    // roster alone, in its own thread: each feature is introspected once.
     Tp::Features lightFeatures;
     std::unique_ptr<RosterLink> roster;
     // One readiness attempt of the connection: both proxies, one outcome.
@@ -68,6 +80,8 @@ struct StoreReadiness::Private {
         }
     }
     void openRoster(const Tp::ConnectionPtr &of);
+    void accountMissing(StoreReadiness *store);
+    void followAccount(StoreReadiness *store);
     void startConnectionReady(StoreReadiness *store);
     void endConnectionReady(StoreReadiness *store, Tp::PendingOperation *failed);
 };
@@ -76,12 +90,12 @@ StoreReadiness::StoreReadiness(QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
-    d->accountFeatures << Tp::Account::FeatureCore << Tp::Account::FeatureProtocolInfo << Tp::Account::FeatureAvatar;
-    d->connectionFeatures << Tp::Connection::FeatureCore << Tp::Connection::FeatureSelfContact
-                          << Tp::Connection::FeatureRoster << Tp::Connection::FeatureAccountBalance;
-    d->lightFeatures = d->connectionFeatures;
-    d->lightFeatures.remove(Tp::Connection::FeatureRoster);
-    d->roster.reset(new RosterLink(d->connectionFeatures));
+    // Nothing reads the protocol's information: it would make the
+    // connection manager ready too.
+    d->accountFeatures << Tp::Account::FeatureCore << Tp::Account::FeatureAvatar;
+    d->lightFeatures << Tp::Connection::FeatureCore << Tp::Connection::FeatureSelfContact
+                     << Tp::Connection::FeatureAccountBalance;
+    d->roster.reset(new RosterLink(Tp::Features() << Tp::Connection::FeatureCore << Tp::Connection::FeatureRoster));
 }
 
 StoreReadiness::~StoreReadiness() = default;
@@ -129,51 +143,77 @@ QString StoreReadiness::accountPath() const
 
 void StoreReadiness::start()
 {
+    d->connectionStatus = Offline;
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    Tp::AccountFactoryPtr accountFactory = Tp::AccountFactory::create(bus, Tp::Features() << Tp::Account::FeatureCore);
     Tp::ConnectionFactoryPtr connectionFactory = Tp::ConnectionFactory::create(bus, Tp::Features());
     Tp::ChannelFactoryPtr channelFactory = Tp::ChannelFactory::create(bus);
-    Tp::ContactFactoryPtr contactFactory = Tp::ContactFactory::create(Tp::Features() << Tp::Contact::FeatureInfo);
-    d->accountManager = Tp::AccountManager::create(bus, accountFactory, connectionFactory, channelFactory,
-                                                   contactFactory);
-    connect(d->accountManager->becomeReady(Tp::AccountManager::FeatureCore), &Tp::PendingOperation::finished, this,
-            &StoreReadiness::onAccountManagerReady);
-    d->connectionStatus = Offline;
+    // The self contact's profile is read by the store itself: its fields are
+    // not asked for with it too.
+    Tp::ContactFactoryPtr contactFactory = Tp::ContactFactory::create();
+    if (!isObjectPath(d->accountPath)) {
+        QMetaObject::invokeMethod(this, [this] { d->accountMissing(this); }, Qt::QueuedConnection);
+        return;
+    }
+    // The path is known: the account is asked for at once, not looked for
+    // among every account of the manager.
+    d->account = Tp::Account::create(bus, TP_QT_ACCOUNT_MANAGER_BUS_NAME, d->accountPath, connectionFactory,
+                                     channelFactory, contactFactory);
+    connect(d->account->becomeReady(Tp::Account::FeatureCore), &Tp::PendingOperation::finished, this,
+            &StoreReadiness::onAccountCoreReady);
+    // The rest of the account (its avatar) while the connection becomes ready.
+    connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
+            &StoreReadiness::onAccountFeaturesReady);
 }
 
-void StoreReadiness::onAccountManagerReady(Tp::PendingOperation *op)
+void StoreReadiness::onAccountCoreReady(Tp::PendingOperation *op)
 {
-    if (op->isError()) {
-        qCWarning(lcStore) << "Account Manager cannot become ready";
-        Q_EMIT failed();
+    if (op->isError() || d->account->protocolName() != QLatin1String("quibo")) {
+        d->accountMissing(this);
         return;
     }
-    QVariantMap filter;
-    filter.insert(QStringLiteral("protocolName"), QStringLiteral("quibo"));
-    const QList<Tp::AccountPtr> accounts = d->accountManager->filterAccounts(filter)->accounts();
-    if (accounts.isEmpty()) {
-        qCWarning(lcStore) << "CANNOT GET EVEN ONE ACCOUNT";
-        Q_EMIT failed();
-        return;
-    }
-    for (const Tp::AccountPtr &account : accounts) {
-        if (account->objectPath() == d->accountPath) {
-            d->account = account;
-            connect(account.data(), &Tp::Account::onlinenessChanged, this,
-                    &StoreReadiness::onlinenessChanged);
-            break;
-        }
-    }
-    if (!d->account) {
-        Q_EMIT failed();
-        return;
-    }
-    // The roster takes longest: its proxy is made ready while the account
-    // becomes ready; readiness still waits for both.
+    connect(d->account.data(), &Tp::Account::onlinenessChanged, this, &StoreReadiness::onlinenessChanged);
+    // The roster takes longest: its proxy is made ready at once; readiness
+    // still waits for the account's other features too.
     if (d->account->isOnline())
         d->openRoster(d->account->connection());
-    connect(d->account->becomeReady(d->accountFeatures), &Tp::PendingOperation::finished, this,
-            &StoreReadiness::quiboAccountReady);
+    d->followAccount(this);
+}
+
+void StoreReadiness::onAccountFeaturesReady(Tp::PendingOperation *op)
+{
+    if (!d->account)
+        return;
+    if (!op->isError()) {
+        d->endConnectionReady(this, nullptr);
+        return;
+    }
+    // Without its core the account is missing, which onAccountCoreReady() tells.
+    if (!d->account->isReady(Tp::Account::FeatureCore))
+        return;
+    qCWarning(lcStore) << "Account could not become ready" << OutsideText::logExcerpt(op->errorMessage())
+                       << op->errorName();
+    d->endConnectionReady(this, op);
+}
+
+// No Quibo account at that path: the account manager tells whether there is
+// none at all, for the log; the outcome is failed() either way.
+void StoreReadiness::Private::accountMissing(StoreReadiness *store)
+{
+    account.reset();
+    accountManager = Tp::AccountManager::create(QDBusConnection::sessionBus());
+    QObject::connect(accountManager->becomeReady(Tp::AccountManager::FeatureCore), &Tp::PendingOperation::finished,
+                     store, [this, store](Tp::PendingOperation *op) {
+                         if (op->isError()) {
+                             qCWarning(lcStore) << "Account Manager cannot become ready";
+                         } else {
+                             QVariantMap filter;
+                             filter.insert(QStringLiteral("protocolName"), QStringLiteral("quibo"));
+                             if (accountManager->filterAccounts(filter)->accounts().isEmpty())
+                                 qCWarning(lcStore) << "CANNOT GET EVEN ONE ACCOUNT";
+                         }
+                         accountManager.reset();
+                         Q_EMIT store->failed();
+                     });
 }
 
 void StoreReadiness::quiboAccountReady(Tp::PendingOperation *op)
@@ -184,35 +224,40 @@ void StoreReadiness::quiboAccountReady(Tp::PendingOperation *op)
         Q_EMIT failed();
         return;
     }
+    d->followAccount(this);
+}
+
+void StoreReadiness::Private::followAccount(StoreReadiness *store)
+{
     qCWarning(lcStore) << "Quibo Acc Ready";
-    if (d->account->isOnline()) {
-        d->connection = d->account->connection();
-        if (d->connection && d->connection->isValid()) {
+    if (account->isOnline()) {
+        connection = account->connection();
+        if (connection && connection->isValid()) {
             qCWarning(lcStore) << "connection is valid Making quibo conn ready";
-            d->startConnectionReady(this);
+            startConnectionReady(store);
             return;
         }
         qCWarning(lcStore) << "0 connection ..Still!!";
-    } else if (d->account->connectionStatus() == Tp::ConnectionStatusConnecting) {
+    } else if (account->connectionStatus() == Tp::ConnectionStatusConnecting) {
         // Not offline: on its way. Coming online runs this again through
         // onlinenessChanged(true); an attempt that fails ends as offline.
         qCWarning(lcStore) << "Quibo account is connecting";
-        disconnect(d->connectingWatch);
-        d->connectingWatch = connect(d->account.data(), &Tp::Account::connectionStatusChanged, this,
-                                     [this](Tp::ConnectionStatus status) {
-                                         if (status == Tp::ConnectionStatusConnecting)
-                                             return;
-                                         disconnect(d->connectingWatch);
-                                         if (status != Tp::ConnectionStatusDisconnected)
-                                             return;
-                                         d->takeOfflineReason();
-                                         Q_EMIT failed();
-                                     });
+        QObject::disconnect(connectingWatch);
+        connectingWatch = QObject::connect(account.data(), &Tp::Account::connectionStatusChanged, store,
+                                           [this, store](Tp::ConnectionStatus status) {
+                                               if (status == Tp::ConnectionStatusConnecting)
+                                                   return;
+                                               QObject::disconnect(connectingWatch);
+                                               if (status != Tp::ConnectionStatusDisconnected)
+                                                   return;
+                                               takeOfflineReason();
+                                               Q_EMIT store->failed();
+                                           });
         return;
     } else {
-        d->takeOfflineReason();
+        takeOfflineReason();
     }
-    Q_EMIT failed();
+    Q_EMIT store->failed();
 }
 
 void StoreReadiness::Private::openRoster(const Tp::ConnectionPtr &of)
@@ -268,7 +313,7 @@ void StoreReadiness::Private::endConnectionReady(StoreReadiness *store,
         Q_EMIT store->failed();
         return;
     }
-    if (!lightReady || !rosterReady)
+    if (!lightReady || !rosterReady || !account || !account->isReady(accountFeatures))
         return;
     attemptEnded = true;
     qCWarning(lcStore) << "Quibo account and its connection are ready to use";
@@ -288,6 +333,7 @@ void StoreReadiness::quiboConnectionReady(Tp::PendingOperation *op)
         return;
     }
     d->lightReady = true;
+    Q_EMIT selfContactReady();
     d->endConnectionReady(this, nullptr);
 }
 

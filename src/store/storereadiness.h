@@ -47,13 +47,17 @@ Q_SIGNALS:
     void stateChanged();
     // A readiness attempt starts on the account's connection of now.
     void attemptStarted();
+    // The GUI thread's proxy of that connection is ready: its self contact
+    // is known, the roster may not be yet.
+    void selfContactReady();
     void wentOffline();
 
 private Q_SLOTS:
     void onlinenessChanged(bool online);
     void quiboAccountReady(Tp::PendingOperation *op);
     void quiboConnectionReady(Tp::PendingOperation *op);
-    void onAccountManagerReady(Tp::PendingOperation *op);
+    void onAccountCoreReady(Tp::PendingOperation *op);
+    void onAccountFeaturesReady(Tp::PendingOperation *op);
 
 private:
     struct Private;

@@ -1,5 +1,6 @@
 // The store finds its account in Mission Control, makes account and
 // connection ready, and follows the account off- and online.
+#include "busrecorder.h"
 #include "quiboaccountsettingsstore.h"
 #include "storefixture.h"
 #include "zephraclient.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void offlineAndOnlineAgain();
     void connectingAccount_data();
     void connectingAccount();
+    void readsSentWhileBecomingReady();
+    void changeAfterAnEarlyRead();
 };
 
 void TestStoreReadiness::initTestCase()
@@ -264,6 +267,57 @@ void TestStoreReadiness::offlineAndOnlineAgain()
                                     QStringLiteral("initComplete:Online")}));
     QCOMPARE(store.connectionStatus(), QStringLiteral("Online"));
     QVERIFY(loadAccountData(&store, &watcher));
+}
+
+// The reads that need no more than the connection's name go out while it
+// becomes ready, once: the first read of the data takes their answers.
+void TestStoreReadiness::readsSentWhileBecomingReady()
+{
+    Tp::AccountPtr account = createAccount(QLatin1String(ZephraTest::DemoName), QLatin1String(ZephraTest::DemoPassword));
+    QVERIFY(account);
+    BusRecorder recorder;
+    QVERIFY(recorder.start());
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    auto reads = [&recorder] {
+        QStringList names;
+        for (const BusRecorder::Message &m : recorder.messages()) {
+            if (m.member == QLatin1String("Get") && m.body.contains(QLatin1String("AccessPolicy")))
+                names << m.body.section(QLatin1Char('\''), 3, 3);
+            else if (m.member == QLatin1String("GetForwardingHandle") || m.member == QLatin1String("RequestContactInfo"))
+                names << m.member;
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList once{QStringLiteral("CallAccessPolicy"), QStringLiteral("ChatAccessPolicy"),
+                           QStringLiteral("GetForwardingHandle"), QStringLiteral("RequestContactInfo")};
+    QVERIFY(startStore(&store, &watcher, account));
+    QVERIFY(recorder.sync());
+    QCOMPARE(reads(), once);
+    QVERIFY(loadAccountData(&store, &watcher));
+    QVERIFY(recorder.sync());
+    QCOMPARE(reads(), once);
+    QCOMPARE(store.callAccessPolicy(), 1u);
+}
+
+// A change the service announces after an early read was sent is newer than
+// that read's answer, taken later.
+void TestStoreReadiness::changeAfterAnEarlyRead()
+{
+    Tp::AccountPtr account = createAccount(QLatin1String(ZephraTest::DemoName), QLatin1String(ZephraTest::DemoPassword));
+    QVERIFY(account);
+    QuiboAccountSettingsStore store;
+    StoreWatcher watcher(&store);
+    QVERIFY(startStore(&store, &watcher, account));
+    // The early read answered "no forwarding"; then the service changes it.
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetForwarding"),
+                                  {QLatin1String(ZephraTest::DemoName), QStringLiteral("anna.berg")}));
+    QVERIFY(watcher.waitFor(QStringLiteral("callForwardingSettingsRetrieved")));
+    QVERIFY(loadAccountData(&store, &watcher));
+    QVERIFY(store.forwardingHandleValue() != 0);
+    QCOMPARE(store.forwardingContact(), QStringLiteral("anna.berg"));
+    QVERIFY(ZephraTest::controlOk(QStringLiteral("SetForwarding"), {QLatin1String(ZephraTest::DemoName), QString()}));
 }
 
 QTEST_GUILESS_MAIN(TestStoreReadiness)
