@@ -16,6 +16,7 @@
 #include "minputmethodstate.h"
 #include "minputpanelbar.h"
 #include "mlabel.h"
+#include "mlayout.h"
 #include "mmessagebox.h"
 #include "mpannableviewport.h"
 #include "mscenemanager.h"
@@ -38,6 +39,30 @@ int distinctColours(const QImage &image)
     }
     return colours.size();
 }
+// Counts the pictures a viewport paints, and keeps where `watched` stood
+// when the first one was painted.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget *viewport, QGraphicsWidget *watched)
+        : m_watched(watched)
+    {
+        viewport->installEventFilter(this);
+    }
+    int paints = 0;
+    QRectF firstGeometry;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && paints++ == 0)
+            firstGeometry = m_watched->sceneBoundingRect();
+        return false;
+    }
+
+private:
+    QGraphicsWidget *m_watched;
+};
 } // namespace
 
 class TestApplicationWindow : public QObject
@@ -73,6 +98,8 @@ private Q_SLOTS:
     void keyboardBarComesWithTheKeyboard();
     void screenshotIsWritten();
     void activeWindowIsTheOneShownLast();
+    void pageSettlesInOnePicture_data();
+    void pageSettlesInOnePicture();
 
 private:
     // Guarded: a test may put it into a widget that goes first.
@@ -663,6 +690,58 @@ void TestApplicationWindow::activeWindowIsTheOneShownLast()
     QCOMPARE(MApplicationWindow::activeWindow(), other);
     delete other;
     QCOMPARE(MApplicationWindow::activeWindow(), window);
+}
+
+void TestApplicationWindow::pageSettlesInOnePicture_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("a short column") << 3 << false;
+    // The position indicator shows, and hears of every relayout.
+    QTest::newRow("a column taller than the window") << 30 << false;
+    // Each row lays itself out in a posted request of its own, as the settings rows do.
+    QTest::newRow("rows with layouts of their own, taller than the window") << 30 << true;
+}
+
+// A page made before its window maps is painted once, laid out; a change of
+// one row later costs one picture more, however many layouts it runs.
+void TestApplicationWindow::pageSettlesInOnePicture()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, nested);
+    MApplicationWindow shown;
+    ColumnPage page;
+    QList<MLabel *> labels;
+    for (int i = 0; i < rows; ++i) {
+        auto *label = new MLabel(QStringLiteral("Row %1").arg(i));
+        labels << label;
+        if (!nested) {
+            page.add(label);
+            continue;
+        }
+        auto *row = new QGraphicsWidget;
+        auto *layout = new MLayout(row);
+        layout->setContentsMargins(16, 0, 16, 0);
+        auto *policy = new MLinearLayoutPolicy(layout, Qt::Horizontal);
+        policy->addItem(label);
+        policy->addItem(new MButton(QStringLiteral("Go")));
+        page.add(row);
+    }
+    QGraphicsWidget *last = labels.last();
+    page.appear(&shown);
+    PaintCounter counter(shown.viewport(), last);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    QTest::qWait(100);
+    QVERIFY(counter.paints >= 1);
+    // Laid out before the first picture, not in one of its own after.
+    QVERIFY2(!counter.firstGeometry.isEmpty() && counter.firstGeometry == last->sceneBoundingRect(),
+             "the page was painted before its layout");
+    QCOMPARE(counter.paints, 1);
+
+    labels.first()->setText(QStringLiteral("Row zero"));
+    QTest::qWait(100);
+    QCOMPARE(counter.paints, 2);
 }
 
 QTEST_MAIN(TestApplicationWindow)

@@ -39,6 +39,11 @@ MPositionIndicator::~MPositionIndicator()
 
 void MPositionIndicator::setExtent(qreal viewportHeight, qreal contentHeight, qreal position)
 {
+    // Every relayout of the page tells the extent again: the same one must
+    // not cost a frame.
+    if (qFuzzyCompare(d->viewportHeight + 1, viewportHeight + 1) && qFuzzyCompare(d->contentHeight + 1, contentHeight + 1)
+        && qFuzzyCompare(d->position + 1, position + 1))
+        return;
     d->viewportHeight = viewportHeight;
     d->contentHeight = contentHeight;
     d->position = position;

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QGraphicsWidget>
 #include <QKeyEvent>
+#include <QCoreApplication>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -138,6 +140,25 @@ void MWindow::resizeEvent(QResizeEvent *event)
     updateTransform();
 }
 
+namespace {
+// Layout requests are posted, and each pass may ask for its parent's layout
+// in turn: a few passes run what one change of a row sets off.
+void settleLayouts()
+{
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+} // namespace
+
+void MWindow::showEvent(QShowEvent *event)
+{
+    // Run before the window maps, the first picture is of the laid-out page,
+    // not one of its own before it.
+    if (!event->spontaneous())
+        settleLayouts();
+    QGraphicsView::showEvent(event);
+}
+
 void MWindow::keyPressEvent(QKeyEvent *event)
 {
     const bool turnKey = event->key() == Qt::Key_F11
@@ -261,6 +282,13 @@ bool MWindow::focusNextStop(bool next)
 
 bool MWindow::event(QEvent *event)
 {
+    if (event->type() == QEvent::UpdateRequest && scene()) {
+        // A picture is about to be drawn: the layouts a change asked for, and
+        // the repaints they make (the scene queues those), go into this one
+        // rather than into a picture each after it.
+        settleLayouts();
+        QCoreApplication::sendPostedEvents(scene(), QEvent::MetaCall);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
